@@ -1,0 +1,18 @@
+#ifndef MIXLOAD_APP_H
+#define MIXLOAD_APP_H
+
+#include <stdio.h>
+
+// The one stream of the mix file. Global so that syntax_error can close it
+// from inside a route.
+extern FILE *mix_stream;
+
+// Exit statuses. A failure is never reported as success.
+const int EXIT_OPEN_FAILED = 1;
+const int EXIT_SYNTAX_ERROR = 2;
+const int EXIT_DSP_NOT_RESPONDING = 3;
+
+// Prints "syntax error", closes mix_stream and ends the program.
+[[noreturn]] void syntax_error(void);
+
+#endif

@@ -1,0 +1,68 @@
+#include <stdio.h>
+
+#include "app/app.h"
+#include "mixer/mixer.h"
+
+// Room for an ordinary DOS path such as C:\SOUND\GAME.MIX and its NUL.
+const int MIX_NAME_SIZE = 128;
+const char MIX_EXTENSION[] = ".mix";
+
+static bool contains(const char *text, const char *part)
+{
+    for (; *text; text++) {
+        int i = 0;
+        while (part[i] && text[i] == part[i])
+            i++;
+        if (!part[i])
+            return true;
+    }
+    return false;
+}
+
+// Appends src to name at *length; fails rather than overrun the buffer.
+static bool append(char *name, int *length, const char *src)
+{
+    for (; *src; src++) {
+        if (*length >= MIX_NAME_SIZE - 1)
+            return false;
+        name[(*length)++] = *src;
+    }
+    name[*length] = '\0';
+    return true;
+}
+
+// The argument with ".mix" appended unless it holds ".mix" (small letters)
+// anywhere. Fails when the result does not fit the buffer.
+static bool make_mix_name(const char *arg, char *name)
+{
+    int length = 0;
+    name[0] = '\0';
+    if (!append(name, &length, arg))
+        return false;
+    if (contains(name, MIX_EXTENSION))
+        return true;
+    return append(name, &length, MIX_EXTENSION);
+}
+
+int main(int argc, char **argv)
+{
+    char name[MIX_NAME_SIZE];
+    const char *arg = argc > 1 ? argv[1] : "";
+
+    // An overlong name is an open failure: nothing is read, no port touched.
+    if (make_mix_name(arg, name))
+        mix_stream = fopen(name, "rb");
+    if (!mix_stream) {
+        printf("fopen failed.\n");
+        return EXIT_OPEN_FAILED;
+    }
+
+    if (detect_register_mixer()) {
+        program_register_mixer();
+    } else if (!program_dsp_mixer()) {
+        printf("DSP not responding.\n");
+        fclose(mix_stream);
+        return EXIT_DSP_NOT_RESPONDING;
+    }
+    return fclose(mix_stream);
+}

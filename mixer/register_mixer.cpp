@@ -1,0 +1,143 @@
+#include "app/app.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+#include "ports/ports.h"
+
+const uint8_t PROBE_VALUE = 0x80;
+const uint8_t PROBE_ANSWER = 0xCC;
+const int16_t PROBE_DELAY = 199;
+const uint8_t REG_MODE_STEREO = 0x16;
+const uint8_t REG_MODE_MONO = 0x06;
+
+const int16_t FIRST_ORDINAL = 2;
+const int16_t SPK_ORDINAL = 8;
+const int16_t MASTERL_ORDINAL = 13;
+const int16_t LAST_ORDINAL = 14;
+const int MONO_PASSES = 6;
+
+enum scaling { SCALE_NONE, SCALE_CHANNEL, SCALE_MASTER };
+
+// The entries after the header, in file order from ordinal 2. A right
+// channel's register is its left one's plus 8.
+static const struct channel {
+    char name[8];
+    int16_t reg;
+    scaling scale;
+} channel_sequence[] = {
+    { "FML",     4,                      SCALE_CHANNEL },
+    { "FMR",     12,                     SCALE_CHANNEL },
+    { "DACL",    3,                      SCALE_CHANNEL },
+    { "DACR",    11,                     SCALE_CHANNEL },
+    { "MICL",    0,                      SCALE_CHANNEL },
+    { "MICR",    8,                      SCALE_CHANNEL },
+    { "SPK",     CHANNEL_NOT_PROGRAMMED, SCALE_NONE },
+    { "AUXL",    2,                      SCALE_CHANNEL },
+    { "AUXR",    10,                     SCALE_CHANNEL },
+    { "CDROML",  1,                      SCALE_CHANNEL },
+    { "CDROMR",  9,                      SCALE_CHANNEL },
+    { "MASTERL", 5,                      SCALE_MASTER },
+    { "MASTERR", 13,                     SCALE_MASTER },
+};
+
+static const channel *channel_at(int16_t ordinal)
+{
+    return &channel_sequence[ordinal - FIRST_ORDINAL];
+}
+
+int detect_register_mixer(void)
+{
+    port_write(MIXER_PORT, PROBE_VALUE);
+    busy_delay(PROBE_DELAY);
+    return port_read(MIXER_PORT) == PROBE_ANSWER;
+}
+
+int16_t channel_register(const char *name, int16_t ordinal)
+{
+    const channel *expected = channel_at(ordinal);
+    if (!names_match(name, expected->name))
+        syntax_error();
+    return expected->reg;
+}
+
+static int16_t clamp(int16_t value, int16_t high)
+{
+    if (value > high)
+        return high;
+    if (value < 0)
+        return 0;
+    return value;
+}
+
+static int16_t cap_level(int16_t level)
+{
+    return level > 7 ? 7 : level;
+}
+
+int16_t scale_channel_level(int16_t value)
+{
+    return cap_level((int16_t)((10 * clamp(value, 24) + 21) / 33));
+}
+
+int16_t scale_master_level(int16_t value)
+{
+    return cap_level((int16_t)((clamp(value, 255) + 30) / 36));
+}
+
+// Writes one level byte. The value variable then holds the level field, and
+// an entry whose number does not convert is programmed from it.
+static void write_level(int16_t ordinal, int16_t reg, int16_t *value)
+{
+    int16_t level = channel_at(ordinal)->scale == SCALE_MASTER
+                        ? scale_master_level(*value)
+                        : scale_channel_level(*value);
+    *value = (int16_t)(level * 16);
+    port_write(MIXER_PORT, (uint8_t)(*value + reg));
+}
+
+// Every entry is checked; "SPK" is checked but not written.
+static void stereo_walk(char *name, int16_t *value)
+{
+    port_write(MIXER_PORT, REG_MODE_STEREO);
+    for (int16_t ordinal = FIRST_ORDINAL; ordinal <= LAST_ORDINAL; ordinal++) {
+        read_entry(name, value);
+        int16_t reg = channel_register(name, ordinal);
+        if (reg != CHANNEL_NOT_PROGRAMMED)
+            write_level(ordinal, reg, value);
+    }
+}
+
+// Only left channels are checked and written; the right one of each pair
+// and "SPK" are read past, and "MASTERR" is never read.
+static void mono_walk(char *name, int16_t *value)
+{
+    port_write(MIXER_PORT, REG_MODE_MONO);
+    int16_t ordinal = FIRST_ORDINAL;
+    for (int pass = 1; pass <= MONO_PASSES; pass++) {
+        read_entry(name, value);
+        if (ordinal == SPK_ORDINAL) {
+            ordinal++;
+            continue;
+        }
+        write_level(ordinal, channel_register(name, ordinal), value);
+        read_entry(name, value);
+        ordinal += 2;
+    }
+    read_entry(name, value);
+    write_level(MASTERL_ORDINAL, channel_register(name, MASTERL_ORDINAL), value);
+}
+
+void program_register_mixer(void)
+{
+    char first[TOKEN_SIZE] = "";
+    char second[TOKEN_SIZE] = "";
+    char name[TOKEN_SIZE] = "";
+    int16_t value = 0;
+
+    read_header(first, second);
+    if (!names_match(first, "stereo"))
+        return;
+    if (names_match(second, "on"))
+        stereo_walk(name, &value);
+    else
+        mono_walk(name, &value);
+}
