@@ -1,0 +1,63 @@
+// Entry of MIXLOAD.COM. DOS jumps to CS:0100 with CS = DS = ES = SS on the
+// PSP and SP near the top of the segment. The compiled code is 386 code
+// (operand and address size prefixes), so everything up to the CPU check
+// is plain 8086 code, and the assembler is held to the 8086 until then.
+
+        .code16
+        .arch   i8086
+        .section .text.entry, "ax"
+        .globl  _start
+_start:
+        // An 8086 or 186 keeps FLAGS bits 12-15 at 1 whatever is popped.
+        pushf
+        pop     %ax
+        mov     %ax, %cx
+        and     $0x0fff, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        and     $0xf000, %ax
+        cmp     $0xf000, %ax
+        je      old_cpu
+
+        // A 286 in real mode keeps bits 12-14 (IOPL, NT) at 0; a 386 can
+        // set them. The flags DOS gave are put back either way.
+        mov     %cx, %ax
+        or      $0x7000, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        push    %cx
+        popf
+        test    $0x7000, %ax
+        jnz     cpu_ok
+
+        // AH=09h prints the '$'-terminated text at DS:DX; AH=4Ch ends
+        // with ERRORLEVEL 4. No port has been touched.
+old_cpu:
+        mov     $old_cpu_text, %dx
+        mov     $0x09, %ah
+        int     $0x21
+        mov     $0x4c04, %ax
+        int     $0x21
+
+        .arch   i386
+cpu_ok:
+        // gcc counts on DF = 0 and addresses locals through ESP.
+        cld
+        movzwl  %sp, %esp
+
+        // DOS loads only the file; .bss holds whatever was in memory.
+        mov     $__bss_start, %di
+        mov     $__bss_end, %cx
+        sub     %di, %cx
+        xor     %al, %al
+        rep stosb
+
+        calll   dos_start       // never returns
+
+        .section .rodata.old_cpu, "a"
+old_cpu_text:
+        .ascii  "MIXLOAD needs a 386 or later.\r\n$"

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs the reader fuzzer for a bounded time from the seed corpus, in a
+# scratch corpus so the seeds stay as committed.
+set -eu
+fuzzer=$1 seeds=$2 seconds=${3:-20}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$seeds"/* "$work"/
+"$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=4096 "$work"

@@ -1,0 +1,55 @@
+#ifndef MIXLOAD_TESTS_RUN_CASE_H
+#define MIXLOAD_TESTS_RUN_CASE_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// One whole run of the tool: the files it finds, its card and arguments,
+// and what it must give back. See tests/golden/README.md for the format.
+struct run_case {
+    std::string name;
+    std::string card;                      // empty: the default card
+    bool has_args = false;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool fail_close = false;
+    std::string stdout_text;
+    int status = 0;
+    std::vector<std::string> trace;        // repeats already expanded
+};
+
+// What a run gave back.
+struct run_result {
+    int status = -1;
+    std::string stdout_text;
+    std::string stderr_text;
+    std::vector<std::string> trace;
+};
+
+// Reads a case file; on a format fault returns false with *error set.
+bool load_case(const std::string &path, run_case *c, std::string *error);
+
+// Runs command + the case's arguments in a fresh directory holding the
+// case's files, with MIXLOAD_CARD and MIXLOAD_TRACE set. card overrides
+// the case's card when not empty. extra_env entries are "NAME=VALUE".
+run_result run_tool(const std::vector<std::string> &command, const run_case &c,
+                    const std::string &card,
+                    const std::vector<std::string> &extra_env = {});
+
+// Text of the first difference between two line lists, or "" when equal.
+std::string first_difference(const std::vector<std::string> &expected,
+                             const std::vector<std::string> &actual);
+
+std::vector<std::string> split_lines(const std::string &text);
+
+// A DOS program's output: CR LF becomes LF.
+std::string from_dos_text(const std::string &text);
+
+// The trace without its busy-delay lines, as an emulator sees a run.
+std::vector<std::string> without_delays(const std::vector<std::string> &trace);
+
+// All *.case files in a directory, sorted.
+std::vector<std::string> case_files(const std::string &dir);
+
+#endif
