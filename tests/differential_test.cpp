@@ -1,0 +1,154 @@
+// Runs the same mix files through build/mixload and through MIXLOAD.COM in
+// the DOS emulator harness, on one card, and requires the same exit
+// status, the same stdout (CR LF read as LF) and the same port trace (the
+// host's without its busy-delay lines). The files are every golden case
+// and a seeded generated corpus.
+//
+//   differential_test --card=dsp --host=build/mixload
+//       --host-test=build/tests/mixload_test --dosrun=dosrun --com=MIXLOAD.COM
+//       --cases=DIR --generated=N --seed=S
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/generate.h"
+#include "support/run_case.h"
+
+static std::string card, host, host_test, dosrun, com, cases_dir;
+static int generated = 0;
+static uint32_t seed = 1;
+
+static std::string visible_bytes(const std::string &bytes)
+{
+    std::ostringstream out;
+    for (unsigned char c : bytes) {
+        if (c == '\n')
+            out << "\\n\n";
+        else if (c < 0x20 || c > 0x7e || c == '\\')
+            out << "\\x" << std::hex << (c >> 4) << (c & 15) << std::dec;
+        else
+            out << c;
+    }
+    return out.str();
+}
+
+static void compare(const run_case &c, const std::string &label)
+{
+    std::vector<std::string> host_cmd{ c.fail_close ? host_test : host };
+    std::vector<std::string> host_env;
+    std::vector<std::string> dos_cmd{ dosrun };
+    if (c.fail_close) {
+        host_env.push_back("MIXLOAD_TEST_FAIL_CLOSE=1");
+        dos_cmd.push_back("--fail-close");
+    }
+    dos_cmd.push_back(com);
+
+    run_result h = run_tool(host_cmd, c, card, host_env);
+    run_result d = run_tool(dos_cmd, c, card);
+    std::string files;
+    for (const auto &f : c.files)
+        files += "file " + f.first + ":\n" + visible_bytes(f.second) + "\n";
+    SCOPED_TRACE(label + " on " + card + "\n" + files);
+    EXPECT_EQ(h.status, d.status) << "host stderr: " << h.stderr_text
+                                  << "\nharness stderr: " << d.stderr_text;
+    EXPECT_EQ("", first_difference(split_lines(h.stdout_text),
+                                   split_lines(from_dos_text(d.stdout_text))))
+        << "stdout, host first";
+    EXPECT_EQ(h.stdout_text, from_dos_text(d.stdout_text)) << "stdout bytes";
+    EXPECT_EQ("", first_difference(without_delays(h.trace), d.trace))
+        << "trace, host first";
+}
+
+static bool take(const char *arg, const char *flag, std::string *value)
+{
+    std::string prefix = std::string(flag) + "=";
+    if (std::string(arg).compare(0, prefix.size(), prefix) != 0)
+        return false;
+    *value = arg + prefix.size();
+    return true;
+}
+
+static std::string absolute(const std::string &path)
+{
+    char *full = realpath(path.c_str(), nullptr);
+    std::string out = full ? full : path;
+    free(full);
+    return out;
+}
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    std::string count, seed_text;
+    for (int i = 1; i < argc; i++) {
+        if (take(argv[i], "--card", &card) || take(argv[i], "--host", &host) ||
+            take(argv[i], "--host-test", &host_test) || take(argv[i], "--dosrun", &dosrun) ||
+            take(argv[i], "--com", &com) || take(argv[i], "--cases", &cases_dir) ||
+            take(argv[i], "--generated", &count) || take(argv[i], "--seed", &seed_text))
+            continue;
+        fprintf(stderr, "differential_test: unknown option %s\n", argv[i]);
+        return 64;
+    }
+    if (card.empty() || host.empty() || host_test.empty() || dosrun.empty() || com.empty()) {
+        fprintf(stderr, "differential_test: need --card, --host, --host-test, --dosrun, --com\n");
+        return 64;
+    }
+    host = absolute(host);
+    host_test = absolute(host_test);
+    dosrun = absolute(dosrun);
+    com = absolute(com);
+    generated = atoi(count.c_str());
+    if (!seed_text.empty())
+        seed = (uint32_t)strtoul(seed_text.c_str(), nullptr, 10);
+
+    for (const auto &path : case_files(cases_dir)) {
+        std::string name = path.substr(path.rfind('/') + 1);
+        testing::RegisterTest("golden", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [path, name]() -> testing::Test * {
+                                  struct t : testing::Test {
+                                      std::string path, name;
+                                      void TestBody() override
+                                      {
+                                          run_case c;
+                                          std::string error;
+                                          ASSERT_TRUE(load_case(path, &c, &error)) << error;
+                                          compare(c, name);
+                                      }
+                                  };
+                                  auto *test = new t;
+                                  test->path = path;
+                                  test->name = name;
+                                  return test;
+                              });
+    }
+    for (int i = 0; i < generated; i++) {
+        uint32_t file_seed = seed + (uint32_t)i;
+        std::string name = "seed_" + std::to_string(file_seed);
+        testing::RegisterTest("generated", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [file_seed, name]() -> testing::Test * {
+                                  struct t : testing::Test {
+                                      uint32_t file_seed = 0;
+                                      std::string name;
+                                      void TestBody() override
+                                      {
+                                          generated_file g = generate_mix_file(file_seed);
+                                          run_case c;
+                                          c.has_args = true;
+                                          c.args = { "gen" };
+                                          c.files = { { "gen.mix", g.bytes } };
+                                          compare(c, name + " (" + g.kind + ")");
+                                      }
+                                  };
+                                  auto *test = new t;
+                                  test->file_seed = file_seed;
+                                  test->name = name;
+                                  return test;
+                              });
+    }
+    return RUN_ALL_TESTS();
+}
