@@ -2,6 +2,11 @@
 
 #include "app/app.h"
 #include "mixfile/mixfile.h"
+#include "mixfile/observe.h"
+
+#ifdef MIXFILE_OBSERVE
+const read_observer *mixfile_observer;
+#endif
 
 // A store or value that a failed read does not reach keeps what it held:
 // the routes go on with it, so every reader below leaves it untouched then.
@@ -17,6 +22,8 @@ static int skip_space(void)
     do
         c = getc(mix_stream);
     while (is_space(c));
+    if (c != EOF)
+        OBSERVE(token_start);
     return c;
 }
 
@@ -31,16 +38,21 @@ static void give_back(int c)
 static bool read_word(char *store)
 {
     int c = skip_space();
-    if (c == EOF)
+    if (c == EOF) {
+        OBSERVE(word, nullptr, 0);
         return false;
-    int length = 0;
+    }
+    int length = 0, read = 0;
     do {
         if (length < TOKEN_SIZE - 1)
             store[length++] = (char)c;
+        read++;
         c = getc(mix_stream);
     } while (c != EOF && !is_space(c));
     give_back(c);
     store[length] = '\0';
+    OBSERVE(word, store, read);
+    (void)read;
     return true;
 }
 
@@ -60,12 +72,15 @@ static bool read_number(int16_t *value)
         c = getc(mix_stream);
     }
     give_back(c);
-    if (!any_digit)
+    if (!any_digit) {
+        OBSERVE(number, false, 0);
         return false;
+    }
     uint16_t low = (uint16_t)number;
     if (negative)
         low = (uint16_t)-low;
     *value = (int16_t)low;
+    OBSERVE(number, true, *value);
     return true;
 }
 

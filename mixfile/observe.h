@@ -1,0 +1,28 @@
+#ifndef MIXLOAD_MIXFILE_OBSERVE_H
+#define MIXLOAD_MIXFILE_OBSERVE_H
+
+#include <stdint.h>
+
+// A host-only window on the reader, for a tool that explains what a mix
+// file does. The DOS build and build/mixload compile it out entirely.
+#ifdef MIXFILE_OBSERVE
+struct read_observer {
+    // A token's first byte has just been read from mix_stream.
+    void (*token_start)(void);
+    // A word token was stored (length: bytes read, which may exceed what was
+    // kept), or, with stored null, the end of the file came first.
+    void (*word)(const char *stored, int length);
+    // A number token converted to value, or did not convert.
+    void (*number)(bool converted, int16_t value);
+};
+extern const read_observer *mixfile_observer;
+#define OBSERVE(event, ...)                                            \
+    do {                                                               \
+        if (mixfile_observer && mixfile_observer->event)               \
+            mixfile_observer->event(__VA_ARGS__);                      \
+    } while (0)
+#else
+#define OBSERVE(event, ...) ((void)0)
+#endif
+
+#endif
