@@ -1,0 +1,214 @@
+#!/bin/sh
+# Runs one dosrun case on the programs in programs/ and checks its exact
+# stdout, exit status, port trace and, where it matters, stderr.
+# usage: run_case.sh DOSRUN PROGRAM_DIR CASE
+set -u
+dosrun=$1
+bin=$2
+case=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+fail() {
+    echo "FAIL [$case, run $runs]: $*"
+    failures=$((failures + 1))
+}
+
+# run CARD DOSRUN-ARGS...: one run, in the work folder, trace in ./trace.
+runs=0
+run() {
+    card=$1
+    shift
+    runs=$((runs + 1))
+    rm -f out err trace
+    MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$dosrun" "$@" >out 2>err
+    status=$?
+}
+
+expect_status() {
+    [ "$status" = "$1" ] || fail "status $status, expected $1; stderr: $(cat err)"
+}
+
+# The argument is a printf format: \r, \n and \NNN stand for those bytes.
+expect_stdout() {
+    printf "$1" >want
+    cmp -s want out || fail "stdout: $(od -c out | head -5), expected $(od -c want | head -5)"
+}
+
+expect_trace() {
+    printf "$1" >want
+    cmp -s want trace || fail "trace: $(cat trace 2>&1), expected $(cat want)"
+}
+
+expect_stderr() {
+    printf "$1" >want
+    cmp -s want err || fail "stderr: $(cat err), expected $(cat want)"
+}
+
+expect_stderr_has() {
+    grep -q -- "$1" err || fail "stderr lacks '$1': $(cat err)"
+}
+
+# 125 characters.
+x125=$(printf '%125s' '' | tr ' ' x)
+
+case $case in
+start_and_tail)
+    run register "$bin/HELLO.COM" one two
+    expect_status 3
+    expect_stdout 'tail=[ one two]\r\ndollar\r\n'
+    expect_trace ''
+    ;;
+no_tail)
+    run register "$bin/HELLO.COM"
+    expect_status 3
+    expect_stdout 'tail=[]\r\ndollar\r\n'
+    ;;
+longest_tail)
+    # " " and 125 characters: 126, the most a tail holds before its CR.
+    run register "$bin/HELLO.COM" $x125
+    expect_status 3
+    expect_stdout "tail=[ $x125]\\r\\ndollar\\r\\n"
+    ;;
+tail_too_long)
+    run register "$bin/HELLO.COM" ${x125}x
+    expect_status 125
+    expect_stderr_has 'command tail'
+    expect_stdout ''
+    expect_trace ''
+    ;;
+files)
+    printf 'ab\r\ncd\032ef\n' >data.txt
+    run register "$bin/FILES.COM"
+    expect_status 0
+    expect_stdout 'ab\r\ncd\032ef\nclosed\r\nmissing: 2\r\nbad handle: 6\r\n'
+    ;;
+fail_close)
+    printf 'ab\r\ncd\032ef\n' >data.txt
+    run register --fail-close "$bin/FILES.COM"
+    expect_status 5
+    expect_stdout 'ab\r\ncd\032ef\nclose failed, handle freed\r\n'
+    ;;
+ports)
+    run register "$bin/PORTS.COM"
+    expect_status 204
+    expect_stdout ''
+    expect_trace 'out 22f 80\nin 22f cc\nout 080 cc\nin 061 ff\n'
+    ;;
+no_card)
+    run none "$bin/PORTS.COM"
+    expect_status 255
+    expect_trace 'out 22f 80\nin 22f ff\nout 080 ff\nin 061 ff\n'
+    ;;
+word_port)
+    run register "$bin/PORTWORD.COM"
+    expect_status 126
+    expect_stderr_has 'in of 2 bytes from port 22c'
+    expect_trace ''
+    ;;
+bad_card)
+    run bogus "$bin/HELLO.COM"
+    expect_status 64
+    expect_stderr_has 'MIXLOAD_CARD=bogus'
+    expect_stdout ''
+    ;;
+cpu_386)
+    run register "$bin/CPUCHECK.COM"
+    expect_status 0
+    expect_stdout '386\r\n'
+    expect_trace 'out 22c 14\n'
+    ;;
+cpu_8086)
+    run register --cpu 8086 "$bin/CPUCHECK.COM"
+    expect_status 4
+    expect_stdout '8086\r\n'
+    expect_trace ''
+    ;;
+cpu_286)
+    run register --cpu 286 "$bin/CPUCHECK.COM"
+    expect_status 4
+    expect_stdout '286\r\n'
+    expect_trace ''
+    ;;
+not_8086_prefix)
+    run register "$bin/CPUCHECK.COM" a
+    expect_status 0
+    expect_trace 'out 22c 55\n'
+    # Stopped before the prefixed OUT runs: no port touched.
+    run register --cpu 8086 "$bin/CPUCHECK.COM" a
+    expect_status 126
+    expect_stderr_has 'prefix 66h does not exist on an 8086'
+    expect_trace ''
+    ;;
+not_8086_push)
+    run register "$bin/CPUCHECK.COM" b
+    expect_status 0
+    run register --cpu 286 "$bin/CPUCHECK.COM" b
+    expect_status 126
+    expect_stderr_has 'opcode 6ah does not exist on an 8086'
+    ;;
+not_8086_0f)
+    run register "$bin/CPUCHECK.COM" c
+    expect_status 0
+    run register --cpu 8086 "$bin/CPUCHECK.COM" c
+    expect_status 126
+    expect_stderr_has 'opcode 0fh does not exist on an 8086'
+    ;;
+budget_hang)
+    run register --stats --budget 1000 "$bin/SPIN.COM"
+    expect_status 124
+    expect_stderr_has 'instruction budget of 1000 used up'
+    expect_stderr_has '^instructions: 1000$'
+    ;;
+count)
+    run register --stats "$bin/COUNT.COM"
+    expect_status 0
+    expect_stderr 'instructions: 13\n'
+    ;;
+budget_exact)
+    run register --budget 13 "$bin/COUNT.COM"
+    expect_status 0
+    run register --budget 12 "$bin/COUNT.COM"
+    expect_status 124
+    ;;
+symbols)
+    run register --stats --symbols "$bin/count.sym" "$bin/COUNT.COM"
+    expect_status 0
+    expect_stderr 'instructions: 13\ninstructions in spin_loop: 10\ninstructions in finish: 2\ninstructions in _start: 1\n'
+    ;;
+unserved_int)
+    run register "$bin/UNSERVED.COM" a
+    expect_status 126
+    expect_stderr_has 'int 10h not served'
+    ;;
+unserved_function)
+    run register "$bin/UNSERVED.COM" b
+    expect_status 126
+    expect_stderr_has 'int 21h function 30h not served'
+    ;;
+cpu_exception)
+    run register "$bin/UNSERVED.COM" c
+    expect_status 126
+    expect_stderr_has 'CPU exception 0 '
+    ;;
+int20_through_ret)
+    run register "$bin/UNSERVED.COM" d
+    expect_status 126
+    expect_stderr_has '1000:0002: int 20h not served'
+    ;;
+missing_program)
+    run register "$work/NOSUCH.COM"
+    expect_status 125
+    expect_stderr_has 'cannot open'
+    ;;
+*)
+    echo "no case $case"
+    exit 2
+    ;;
+esac
+
+[ "$failures" = 0 ] || exit 1
+echo "ok [$case, $runs runs]"
