@@ -3,6 +3,9 @@
 // (operand and address size prefixes), so everything up to the CPU check
 // is plain 8086 code, and the assembler is held to the 8086 until then.
 
+// cpp predefines i386 as 1, which would spoil the .arch line below.
+#undef i386
+
         .code16
         .arch   i8086
         .section .text.entry, "ax"
@@ -61,3 +64,5 @@ cpu_ok:
         .section .rodata.old_cpu, "a"
 old_cpu_text:
         .ascii  "MIXLOAD needs a 386 or later.\r\n$"
+
+        .section .note.GNU-stack, "", @progbits

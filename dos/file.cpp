@@ -11,9 +11,7 @@ FILE *fopen(const char *name, const char *mode)
 {
     (void)mode;             // always "rb": DOS reads bytes as they are
     uint16_t handle;
-    if (input.flags & STREAM_OPEN)
-        return nullptr;
-    if (!dos_open_read(name, &handle))
+    if ((input.flags & STREAM_OPEN) || !dos_open_read(name, &handle))
         return nullptr;
     input.handle = handle;
     input.pos = 1;
@@ -22,16 +20,18 @@ FILE *fopen(const char *name, const char *mode)
     return &input;
 }
 
-// A read error is taken as the end of the file. Once set, the end-of-file
-// indicator stays set and no more reads are tried.
+// A read error is taken as the end of the file. Once the end-of-file
+// indicator is set no more reads are tried; it is only ever set with the
+// buffer empty, so it is looked at only then.
 int getc(FILE *stream)
 {
-    if (stream->flags & STREAM_AT_EOF)
-        return EOF;
     if (stream->pos == stream->end) {
-        uint16_t count;
-        if (!dos_read(stream->handle, stream->buffer + 1, STREAM_BUFFER_SIZE,
-                      &count) || count == 0) {
+        uint16_t count = 0;
+        if (!(stream->flags & STREAM_AT_EOF) &&
+            !dos_read(stream->handle, stream->buffer + 1, STREAM_BUFFER_SIZE,
+                      &count))
+            count = 0;
+        if (count == 0) {
             stream->flags |= STREAM_AT_EOF;
             return EOF;
         }
@@ -41,6 +41,7 @@ int getc(FILE *stream)
     return stream->buffer[stream->pos++];
 }
 
+// buffer[0] is never filled by a read, so after any getc there is room.
 int ungetc(int c, FILE *stream)
 {
     if (c == EOF || stream->pos == 0)

@@ -22,9 +22,12 @@ SECTIONS
     .data : {
         *(.data .data.*)
     }
-    /* Nothing runs constructors here; keep them out of the program. */
-    .init_array : {
-        *(.init_array .init_array.* .ctors .ctors.*)
+    /* Nothing runs constructors, and a flat binary has no GOT or PLT, so
+       these must stay empty. Named here, they cannot land after .bss and
+       pad the file. */
+    .must_be_empty : {
+        KEEP(*(.init_array .init_array.* .ctors .ctors.*))
+        *(.got .got.* .igot .igot.* .plt .plt.* .iplt .rel.* .rela.*)
     }
     .bss (NOLOAD) : {
         __bss_start = .;
@@ -40,5 +43,5 @@ SECTIONS
     }
 }
 
-ASSERT(SIZEOF(.init_array) == 0, "static constructors are not supported")
+ASSERT(SIZEOF(.must_be_empty) == 0, "static constructors or PIC code: not supported")
 ASSERT(__bss_end + STACK_SIZE <= 0x10000, "program and stack do not fit in 64 KiB")

@@ -6,12 +6,17 @@
 
 const uint16_t STDOUT_HANDLE = 1;
 
-// Output is held until the buffer fills, fflush, or exit.
-FILE dos_stdout = { STDOUT_HANDLE, 0, 0, STREAM_OPEN, {} };
+// Output is held until the buffer fills, fflush, or exit. Only pos and
+// buffer are used; left zero, the stream takes no room in the file.
+FILE dos_stdout;
 
+// Characters handed to put_char so far, for printf's result.
+static int put_count;
+
+// Only stdout is ever written, so whatever the argument, that is flushed.
 int fflush(FILE *stream)
 {
-    (void)stream;           // stdout is the only stream that is written
+    (void)stream;
     uint16_t count = dos_stdout.pos;
     dos_stdout.pos = 0;
     if (count && !dos_write(STDOUT_HANDLE, dos_stdout.buffer, count))
@@ -19,7 +24,7 @@ int fflush(FILE *stream)
     return 0;
 }
 
-static void put(char c)
+static void put_byte(char c)
 {
     if (dos_stdout.pos == STREAM_BUFFER_SIZE)
         fflush(stdout);
@@ -27,55 +32,60 @@ static void put(char c)
 }
 
 // Text mode, as DOS C runtimes have it: "\n" goes out as CR LF.
-static int put_text(const char *text)
+static void put_char(char c)
 {
-    int length = 0;
-    for (; *text; text++, length++) {
-        if (*text == '\n') {
-            put('\r');
-            length++;
-        }
-        put(*text);
-    }
-    return length;
+    if (c == '\n')
+        put_byte('\r');
+    put_byte(c);
+    put_count++;
 }
 
-static int put_decimal(int value)
+static void put_text(const char *text)
 {
-    char digits[12];
-    char *p = digits + sizeof digits - 1;
+    while (*text)
+        put_char(*text++);
+}
+
+// Writes value in decimal backwards from end, which gets the NUL; returns
+// where the text starts. Room for "-2147483648".
+const int DECIMAL_SIZE = 12;
+
+static char *decimal(int value, char *end)
+{
     unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-    *p = '\0';
+    *end = '\0';
     do {
-        *--p = (char)('0' + magnitude % 10);
+        *--end = (char)('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
     if (value < 0)
-        *--p = '-';
-    return put_text(p);
+        *--end = '-';
+    return end;
 }
 
-// Knows %s, %d and %%. Anything else after a % is printed as it stands.
+// Knows %s, %d and %%. Any other character after a % is printed as it is.
 int printf(const char *format, ...)
 {
+    char digits[DECIMAL_SIZE];
+    int start = put_count;
     va_list ap;
-    int length = 0;
-    char one[2] = "";
     va_start(ap, format);
-    for (; *format; format++) {
-        if (*format == '%' && format[1] == 's') {
-            format++;
-            length += put_text(va_arg(ap, const char *));
-        } else if (*format == '%' && format[1] == 'd') {
-            format++;
-            length += put_decimal(va_arg(ap, int));
-        } else {
-            if (*format == '%' && format[1] == '%')
-                format++;
-            one[0] = *format;
-            length += put_text(one);
+    for (char c; (c = *format) != '\0'; format++) {
+        if (c == '%') {
+            c = *++format;
+            if (c == '\0')
+                break;
+            if (c == 's') {
+                put_text(va_arg(ap, const char *));
+                continue;
+            }
+            if (c == 'd') {
+                put_text(decimal(va_arg(ap, int), digits + DECIMAL_SIZE - 1));
+                continue;
+            }
         }
+        put_char(c);
     }
     va_end(ap);
-    return length;
+    return put_count - start;
 }

@@ -2,7 +2,8 @@
 
 // gcc may call these for struct copies and array set-up even in
 // freestanding code. Built with -fno-tree-loop-distribute-patterns so the
-// loops are not turned back into calls to themselves.
+// loops are not turned back into calls to themselves, and without link-time
+// optimisation so they are still there when code generation calls them.
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-// The part of <stdio.h> that MIXLOAD uses. One input stream at a time,
+// The subset of <stdio.h> that MIXLOAD uses. One input stream at a time,
 // opened "rb", and stdout. Nothing is translated on input; on output
 // every "\n" goes out as CR LF.
 

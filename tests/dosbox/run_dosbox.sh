@@ -1,0 +1,150 @@
+#!/bin/sh
+# Runs MIXLOAD.COM under DOSBox and checks what it printed and the
+# ERRORLEVEL it left. DOSBox's card has no register-port chip, so the tool
+# takes the DSP-command route; the host build run on its simulated DSP card
+# says what that route prints.
+#
+# usage: run_dosbox.sh DOSBOX MIXLOAD.COM HOST_MIXLOAD EXAMPLES_DIR
+
+set -u
+dosbox=$1
+com=$2
+host=$3
+examples=$4
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d) || fail "no temp folder"
+trap 'rm -rf "$work"' EXIT
+drive=$work/c
+mkdir "$drive"
+
+cp "$com" "$drive/MIXLOAD.COM" || fail "no $com"
+cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail "no stereo.mix"
+
+# Over 256 bytes, so the 128-byte input buffer is refilled several times
+# and "FMR" straddles a refill. CR LF line ends, a tab, a negative number,
+# and a final 0x1A that must be read as an ordinary byte, not as an end.
+{
+    printf 'stereo on\r\nFML\t18\r\n'
+    printf '%234s\r\n' ''
+    printf 'FMR -5\r\nDACL 20 DACR 20 MICL 0 MICR 0 SPK 0 AUXL 12 AUXR 12\r\n'
+    printf 'CDROML 16 CDROMR 16 MASTERL 300 MASTERR 7\r\n\032'
+} > "$drive/BIG.MIX"
+[ "$(dd if="$drive/BIG.MIX" bs=1 skip=255 count=3 2>/dev/null)" = FMR ] ||
+    fail "BIG.MIX is not laid out as meant"
+
+# DOSBox's shell has no way to print ERRORLEVEL, so test it from 255 down
+# and write the first value that holds. Labels are at most 8 characters.
+errorlevel_to() {
+    n=255
+    while [ $n -ge 1 ]; do
+        printf 'if errorlevel %d goto %s%d\r\n' $n "$1" $n
+        n=$((n - 1))
+    done
+    printf 'echo 0>%s\r\ngoto %sEND\r\n' "$2" "$1"
+    n=255
+    while [ $n -ge 1 ]; do
+        printf ':%s%d\r\necho %d>%s\r\ngoto %sEND\r\n' "$1" $n $n "$2" "$1"
+        n=$((n - 1))
+    done
+    printf ':%sEND\r\n' "$1"
+}
+
+{
+    printf '@echo off\r\n'
+    printf 'MIXLOAD STEREO > OUT1.TXT\r\n'
+    errorlevel_to A RC1.TXT
+    printf 'MIXLOAD NOSUCH > OUT2.TXT\r\n'
+    errorlevel_to B RC2.TXT
+    # Several blanks, a tab, and a second argument that is ignored.
+    printf 'MIXLOAD   BIG\tEXTRA > OUT3.TXT\r\n'
+    errorlevel_to C RC3.TXT
+    # No argument: the name is ".mix", which cannot be opened.
+    printf 'MIXLOAD > OUT4.TXT\r\n'
+    errorlevel_to D RC4.TXT
+    printf 'exit\r\n'
+} > "$drive/TEST.BAT"
+
+cat > "$work/dosbox.conf" <<'CONF'
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+[cpu]
+core=normal
+cputype=auto
+cycles=fixed 50000
+[mixer]
+nosound=true
+[sblaster]
+sbtype=sb16
+sbbase=220
+[speaker]
+pcspeaker=false
+CONF
+
+# timeout only guards against a hang; nothing here is timed.
+HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 120 "$dosbox" -conf "$work/dosbox.conf" "$drive/TEST.BAT" -exit \
+    > "$work/dosbox.log" 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+    cat "$work/dosbox.log" >&2
+    fail "dosbox did not run to the end (status $status)"
+fi
+
+failures=0
+check_file() {  # NAME EXPECTED-FILE
+    if [ ! -f "$drive/$1" ]; then
+        echo "FAIL: DOSBox left no $1" >&2
+        failures=$((failures + 1))
+    elif ! cmp -s "$2" "$drive/$1"; then
+        echo "FAIL: $1 differs from what was expected:" >&2
+        od -c "$drive/$1" | head -20 >&2
+        echo "expected:" >&2
+        od -c "$2" | head -20 >&2
+        failures=$((failures + 1))
+    fi
+}
+check_status() {  # NAME EXPECTED
+    if [ ! -f "$drive/$1" ]; then
+        echo "FAIL: DOSBox left no $1" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    got=$(tr -d '\r\n ' < "$drive/$1")
+    if [ "$got" != "$2" ]; then
+        echo "FAIL: $1: ERRORLEVEL $got, expected $2" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+printf '%s\r\n' 'FML 18' 'FMR 18' 'DACL 20' 'DACR 20' 'MICL 0' 'MICR 0' \
+    'SPK 0' 'AUXL 12' 'AUXR 12' 'CDROML 16' 'CDROMR 16' 'MASTERL 200' \
+    'MASTERR 200' 'MASTERR 200' > "$work/out1.expected"
+printf 'fopen failed.\r\n' > "$work/out2.expected"
+
+mkdir "$work/host"
+cp "$drive/BIG.MIX" "$work/host/big.mix"
+(cd "$work/host" && MIXLOAD_CARD=dsp "$host" big > out.lf)
+[ $? -eq 0 ] || fail "the host build failed on big.mix"
+sed 's/$/\r/' "$work/host/out.lf" > "$work/out3.expected"
+grep -q "$(printf '\032') 7" "$work/out3.expected" ||
+    fail "the host build did not read 0x1A as a byte"
+
+check_file OUT1.TXT "$work/out1.expected"
+check_status RC1.TXT 0
+check_file OUT2.TXT "$work/out2.expected"
+check_status RC2.TXT 1
+check_file OUT3.TXT "$work/out3.expected"
+check_status RC3.TXT 0
+check_file OUT4.TXT "$work/out2.expected"
+check_status RC4.TXT 1
+
+[ $failures -eq 0 ] || exit 1
+echo "DOSBox: MIXLOAD.COM printed and exited as expected"
