@@ -21,7 +21,7 @@ enum scaling { SCALE_NONE, SCALE_CHANNEL, SCALE_MASTER };
 // channel's register is its left one's plus 8.
 static const struct channel {
     char name[8];
-    int16_t reg;
+    int8_t reg;
     scaling scale;
 } channel_sequence[] = {
     { "FML",     4,                      SCALE_CHANNEL },

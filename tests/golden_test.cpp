@@ -49,6 +49,8 @@ public:
             << "stdout";
         EXPECT_EQ(c.stdout_text, out) << "stdout bytes";
         EXPECT_EQ("", first_difference(trace, r.trace)) << "trace";
+        EXPECT_NE(std::string::npos, r.stderr_text.find(c.stderr_has))
+            << "stderr: " << r.stderr_text;
     }
 
 private:

@@ -108,6 +108,8 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
             } else if (section == "status") {
                 c->status = atoi(value.c_str());
                 seen_status = true;
+            } else if (section == "stderr-has") {
+                c->stderr_has = value;
             } else if (section == "fail-close") {
                 c->fail_close = true;
             } else if (section != "trace") {

@@ -14,6 +14,7 @@ struct run_case {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> files;
     bool fail_close = false;
+    std::string stderr_has;                // text stderr must contain
     std::string stdout_text;
     int status = 0;
     std::vector<std::string> trace;        // repeats already expanded
