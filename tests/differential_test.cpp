@@ -64,32 +64,15 @@ static void compare(const run_case &c, const std::string &label)
         << "trace, host first";
 }
 
-static bool take(const char *arg, const char *flag, std::string *value)
-{
-    std::string prefix = std::string(flag) + "=";
-    if (std::string(arg).compare(0, prefix.size(), prefix) != 0)
-        return false;
-    *value = arg + prefix.size();
-    return true;
-}
-
-static std::string absolute(const std::string &path)
-{
-    char *full = realpath(path.c_str(), nullptr);
-    std::string out = full ? full : path;
-    free(full);
-    return out;
-}
-
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     std::string count, seed_text;
     for (int i = 1; i < argc; i++) {
-        if (take(argv[i], "--card", &card) || take(argv[i], "--host", &host) ||
-            take(argv[i], "--host-test", &host_test) || take(argv[i], "--dosrun", &dosrun) ||
-            take(argv[i], "--com", &com) || take(argv[i], "--cases", &cases_dir) ||
-            take(argv[i], "--generated", &count) || take(argv[i], "--seed", &seed_text))
+        if (take_option(argv[i], "--card", &card) || take_option(argv[i], "--host", &host) ||
+            take_option(argv[i], "--host-test", &host_test) || take_option(argv[i], "--dosrun", &dosrun) ||
+            take_option(argv[i], "--com", &com) || take_option(argv[i], "--cases", &cases_dir) ||
+            take_option(argv[i], "--generated", &count) || take_option(argv[i], "--seed", &seed_text))
             continue;
         fprintf(stderr, "differential_test: unknown option %s\n", argv[i]);
         return 64;
@@ -98,10 +81,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "differential_test: need --card, --host, --host-test, --dosrun, --com\n");
         return 64;
     }
-    host = absolute(host);
-    host_test = absolute(host_test);
-    dosrun = absolute(dosrun);
-    com = absolute(com);
+    host = absolute_path(host);
+    host_test = absolute_path(host_test);
+    dosrun = absolute_path(dosrun);
+    com = absolute_path(com);
     generated = atoi(count.c_str());
     if (!seed_text.empty())
         seed = (uint32_t)strtoul(seed_text.c_str(), nullptr, 10);

@@ -57,21 +57,12 @@ private:
     std::string path_;
 };
 
-static bool take(const char *arg, const char *flag, std::string *value)
-{
-    std::string prefix = std::string(flag) + "=";
-    if (std::string(arg).compare(0, prefix.size(), prefix) != 0)
-        return false;
-    *value = arg + prefix.size();
-    return true;
-}
-
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; i++) {
-        if (take(argv[i], "--tool", &tool) || take(argv[i], "--com", &com) ||
-            take(argv[i], "--cases", &cases_dir))
+        if (take_option(argv[i], "--tool", &tool) || take_option(argv[i], "--com", &com) ||
+            take_option(argv[i], "--cases", &cases_dir))
             continue;
         if (std::string(argv[i]) == "--fail-close-env") {
             fail_close_env = true;
@@ -80,14 +71,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "golden_test: unknown option %s\n", argv[i]);
         return 64;
     }
-    // The tool runs in a scratch directory, so its paths must be absolute.
-    for (std::string *path : { &tool, &com }) {
-        char *full = path->empty() ? nullptr : realpath(path->c_str(), nullptr);
-        if (full) {
-            *path = full;
-            free(full);
-        }
-    }
+    tool = absolute_path(tool);
+    com = absolute_path(com);
     std::vector<std::string> files = case_files(cases_dir);
     if (tool.empty() || files.empty()) {
         fprintf(stderr, "golden_test: need --tool and a --cases folder with cases\n");

@@ -303,3 +303,20 @@ std::vector<std::string> case_files(const std::string &dir)
     std::sort(files.begin(), files.end());
     return files;
 }
+
+bool take_option(const char *arg, const char *flag, std::string *value)
+{
+    std::string prefix = std::string(flag) + "=";
+    if (std::string(arg).compare(0, prefix.size(), prefix) != 0)
+        return false;
+    *value = arg + prefix.size();
+    return true;
+}
+
+std::string absolute_path(const std::string &path)
+{
+    char *full = path.empty() ? nullptr : realpath(path.c_str(), nullptr);
+    std::string out = full ? full : path;
+    free(full);
+    return out;
+}

@@ -50,6 +50,12 @@ std::string from_dos_text(const std::string &text);
 // The trace without its busy-delay lines, as an emulator sees a run.
 std::vector<std::string> without_delays(const std::vector<std::string> &trace);
 
+// For "--flag=value" arguments: true, with *value set, when arg is one.
+bool take_option(const char *arg, const char *flag, std::string *value);
+
+// The path made absolute, since the tool runs in a scratch directory.
+std::string absolute_path(const std::string &path);
+
 // All *.case files in a directory, sorted.
 std::vector<std::string> case_files(const std::string &dir);
 
