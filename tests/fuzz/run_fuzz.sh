@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the reader fuzzer for a bounded time from the seed corpus, in a
+# Runs the reader fuzzer for a bounded time, starting from our seed files in a
 # scratch corpus so the seeds stay as committed.
 set -eu
 fuzzer=$1 seeds=$2 seconds=${3:-20}
