@@ -3,8 +3,9 @@
 
 #include "dos.h"
 
-void exit(int status)
+// Not inlined: it is reached from two places.
+__attribute__((noinline)) void exit(int status)
 {
-    fflush(stdout);
+    fflush(nullptr);        // every output stream, which is stdout
     dos_exit((uint8_t)status);
 }

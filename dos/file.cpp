@@ -4,7 +4,9 @@
 #include "stream.h"
 
 // The one input stream. The program never has two files open, so a second
-// fopen while this one is in use fails instead of needing a table.
+// fopen while this one is in use fails instead of needing a table, and the
+// calls below work on it whatever FILE pointer they are given: a fixed
+// address takes less code than a pointer.
 static FILE input;
 
 FILE *fopen(const char *name, const char *mode)
@@ -23,41 +25,41 @@ FILE *fopen(const char *name, const char *mode)
 // A read error is taken as the end of the file. Once the end-of-file
 // indicator is set no more reads are tried; it is only ever set with the
 // buffer empty, so it is looked at only then.
-int getc(FILE *stream)
+int getc(FILE *)
 {
-    if (stream->pos == stream->end) {
-        uint16_t count = 0;
-        if (!(stream->flags & STREAM_AT_EOF) &&
-            !dos_read(stream->handle, stream->buffer + 1, STREAM_BUFFER_SIZE,
-                      &count))
-            count = 0;
+    if (input.pos == input.end) {
+        if (input.flags & STREAM_AT_EOF)
+            return EOF;
+        uint16_t count =
+            dos_read(input.handle, input.buffer + 1, STREAM_BUFFER_SIZE);
         if (count == 0) {
-            stream->flags |= STREAM_AT_EOF;
+            input.flags |= STREAM_AT_EOF;
             return EOF;
         }
-        stream->pos = 1;
-        stream->end = (uint16_t)(1 + count);
+        input.pos = 1;
+        input.end = (uint8_t)(1 + count);
     }
-    return stream->buffer[stream->pos++];
+    return input.buffer[input.pos++];
 }
 
 // buffer[0] is never filled by a read, so after any getc there is room.
-int ungetc(int c, FILE *stream)
+int ungetc(int c, FILE *)
 {
-    if (c == EOF || stream->pos == 0)
+    if (c == EOF || input.pos == 0)
         return EOF;
-    stream->buffer[--stream->pos] = (unsigned char)c;
-    stream->flags &= (uint8_t)~STREAM_AT_EOF;
+    input.buffer[--input.pos] = (unsigned char)c;
+    input.flags &= (uint8_t)~STREAM_AT_EOF;
     return (unsigned char)c;
 }
 
-int feof(FILE *stream)
+int feof(FILE *)
 {
-    return stream->flags & STREAM_AT_EOF;
+    return input.flags & STREAM_AT_EOF;
 }
 
-int fclose(FILE *stream)
+// Not inlined: it is called from three places.
+__attribute__((noinline)) int fclose(FILE *)
 {
-    stream->flags = 0;
-    return dos_close(stream->handle) ? 0 : EOF;
+    input.flags = 0;
+    return dos_close(input.handle);     // 0 or EOF
 }

@@ -147,8 +147,9 @@ static bool master_entry(uint8_t command, char *name, int16_t *value)
 // what the channel section left in it.
 static bool program_dsp_master(int16_t *value)
 {
-    char master_name[TOKEN_SIZE] = "";
+    char master_name[TOKEN_SIZE];
 
+    master_name[0] = '\0';
     if (feof(mix_stream))
         return true;
     return master_entry(DSP_CMD_MASTER_LEFT, master_name, value) &&
@@ -157,10 +158,11 @@ static bool program_dsp_master(int16_t *value)
 
 bool program_dsp_mixer(void)
 {
-    char first[TOKEN_SIZE] = "";
-    char second[TOKEN_SIZE] = "";
-    char channel_name[TOKEN_SIZE] = "";
+    char first[TOKEN_SIZE], second[TOKEN_SIZE], channel_name[TOKEN_SIZE];
     int16_t value = 0;
+
+    // Empty text until a read fills them; only the first byte matters.
+    first[0] = second[0] = channel_name[0] = '\0';
 
     read_header(first, second);
     if (names_match(first, "stereo")) {

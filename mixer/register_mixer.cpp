@@ -128,10 +128,11 @@ static void mono_walk(char *name, int16_t *value)
 
 void program_register_mixer(void)
 {
-    char first[TOKEN_SIZE] = "";
-    char second[TOKEN_SIZE] = "";
-    char name[TOKEN_SIZE] = "";
+    char first[TOKEN_SIZE], second[TOKEN_SIZE], name[TOKEN_SIZE];
     int16_t value = 0;
+
+    // Empty text until a read fills them; only the first byte matters.
+    first[0] = second[0] = name[0] = '\0';
 
     read_header(first, second);
     if (!names_match(first, "stereo"))
