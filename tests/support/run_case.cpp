@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <string.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -165,10 +166,14 @@ static void write_file(const std::string &path, const std::string &bytes)
     out << bytes;
 }
 
+static int remove_one(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
 static void remove_tree(const std::string &dir)
 {
-    std::string command = "rm -rf '" + dir + "'";
-    if (system(command.c_str()) != 0)
+    if (nftw(dir.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS) != 0)
         fprintf(stderr, "could not remove %s\n", dir.c_str());
 }
 
