@@ -2,10 +2,16 @@
 # build/dist/MIXLDxyz.ZIP and build/dist/MIXLDxyz.IMG (xyz: the version's
 # digits) with package.cmake, and the man pages from doc/.
 
-find_program(DIST_ZIP_PROGRAM zip REQUIRED)
-find_program(DIST_MFORMAT mformat REQUIRED)
-find_program(DIST_MCOPY mcopy REQUIRED)
-find_program(DIST_GIT git REQUIRED)
+# scripts/install-deps installs these (Debian's zip, mtools and git).
+find_program(DIST_ZIP_PROGRAM zip)
+find_program(DIST_MFORMAT mformat)
+find_program(DIST_MCOPY mcopy)
+find_program(DIST_GIT git)
+foreach(var DIST_ZIP_PROGRAM DIST_MFORMAT DIST_MCOPY DIST_GIT)
+  if(NOT ${var})
+    message(FATAL_ERROR "${var}: not found; the DOS package needs zip, mtools and git")
+  endif()
+endforeach()
 
 string(REPLACE "." "" DIST_DIGITS "${PROJECT_VERSION}")
 set(DIST_NAME MIXLD${DIST_DIGITS})
