@@ -18,6 +18,7 @@ SECTIONS
     }
     .rodata : {
         *(.rodata .rodata.*)
+        KEEP(*(.version))
     }
     .data : {
         *(.data .data.*)

@@ -1,0 +1,112 @@
+#!/bin/sh
+# Runs MIXLOAD.COM from the package's floppy image in DOSBox: the image is
+# mounted as drive A: with imgmount, and A:\MIXLOAD runs each example from
+# A:, writing its output and the ERRORLEVEL it left to the C: folder.
+# DOSBox's card has no register-port chip, so the tool takes the DSP
+# route; the host build on its simulated DSP card, given the same file
+# from the image, says what that route prints.
+#
+# usage: dosbox_image.sh DOSBOX IMG HOST_MIXLOAD MCOPY
+
+set -u
+dosbox=$1 img=$2 host=$3 mcopy=$4
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d) || fail "no temp folder"
+trap 'rm -rf "$work"' EXIT
+drive=$work/c
+mkdir "$drive" "$work/host"
+# A copy, so that nothing DOSBox does can reach the build's image.
+cp "$img" "$work/FLOPPY.IMG" || fail "no $img"
+
+# DOSBox's shell cannot print ERRORLEVEL, so it is tested from 255 down and
+# the first value that holds is written. Labels are at most 8 characters.
+errorlevel_to() {  # LABEL FILE
+    n=255
+    while [ $n -ge 1 ]; do
+        printf 'if errorlevel %d goto %s%d\r\n' $n "$1" $n
+        n=$((n - 1))
+    done
+    printf 'echo 0>%s\r\ngoto %sEND\r\n' "$2" "$1"
+    n=255
+    while [ $n -ge 1 ]; do
+        printf ':%s%d\r\necho %d>%s\r\ngoto %sEND\r\n' "$1" $n $n "$2" "$1"
+        n=$((n - 1))
+    done
+    printf ':%sEND\r\n' "$1"
+}
+
+EXAMPLES="STEREO MONO"
+{
+    printf '@echo off\r\n'
+    printf 'imgmount a %s -t floppy\r\n' "$work/FLOPPY.IMG"
+    for name in $EXAMPLES; do
+        printf 'A:\\MIXLOAD A:\\%s > C:\\%s.OUT\r\n' "$name" "$name"
+        errorlevel_to "$name" "C:\\$name.RC"
+    done
+    printf 'exit\r\n'
+} >"$drive/TEST.BAT"
+
+cat >"$work/dosbox.conf" <<'CONF'
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+[cpu]
+core=normal
+cputype=auto
+cycles=fixed 50000
+[mixer]
+nosound=true
+[sblaster]
+sbtype=sb16
+sbbase=220
+[speaker]
+pcspeaker=false
+CONF
+
+# timeout only guards against a hang; nothing here is timed.
+HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 120 "$dosbox" -conf "$work/dosbox.conf" "$drive/TEST.BAT" -exit \
+    >"$work/dosbox.log" 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+    cat "$work/dosbox.log" >&2
+    fail "dosbox did not run to the end (status $status)"
+fi
+
+failures=0
+for name in $EXAMPLES; do
+    MTOOLS_SKIP_CHECK=1 HOME=$work "$mcopy" -n -i "$img" "::$name.MIX" "$work/host/$name.mix" ||
+        fail "$name.MIX is not on the image"
+    (cd "$work/host" && MIXLOAD_CARD=dsp "$host" "$name" >"$name.lf") ||
+        fail "the host build failed on $name.MIX"
+    sed 's/$/\r/' "$work/host/$name.lf" >"$work/$name.expected"
+    [ "$(wc -l <"$work/$name.expected")" -eq 14 ] ||
+        fail "the host build printed $(wc -l <"$work/$name.expected") lines for $name.MIX, not 14"
+
+    if [ ! -f "$drive/$name.OUT" ]; then
+        echo "FAIL: A:\\MIXLOAD A:\\$name left no output; DOSBox said:" >&2
+        cat "$work/dosbox.log" >&2
+        failures=$((failures + 1))
+    elif ! cmp -s "$work/$name.expected" "$drive/$name.OUT"; then
+        echo "FAIL: A:\\MIXLOAD A:\\$name printed:" >&2
+        od -c "$drive/$name.OUT" | head -20 >&2
+        echo "expected:" >&2
+        od -c "$work/$name.expected" | head -20 >&2
+        failures=$((failures + 1))
+    fi
+    level=$(tr -d '\r\n ' <"$drive/$name.RC" 2>/dev/null)
+    if [ "$level" != 0 ]; then
+        echo "FAIL: A:\\MIXLOAD A:\\$name left ERRORLEVEL '$level', expected 0" >&2
+        failures=$((failures + 1))
+    fi
+done
+
+[ $failures -eq 0 ] || exit 1
+echo "DOSBox: A:\\MIXLOAD ran both examples from the mounted image as expected"

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and checks what lands where, then
+# runs the installed tools on the installed examples: mixcheck must find
+# the stereo example clean on the register-port route and warn on both
+# routes, and mixload on a DSP card must echo its 14 levels.
+#
+# usage: install.sh CMAKE BUILD_DIR NAME
+
+set -u
+cmake=$1 build=$2 name=$3
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+prefix=$(mktemp -d) || exit 1
+trap 'rm -rf "$prefix"' EXIT
+unset DESTDIR
+"$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1
+status=$?
+[ $status -eq 0 ] || cat "$prefix.log" >&2
+rm -f "$prefix.log"
+[ $status -eq 0 ] || { echo "FAIL: cmake --install (status $status)" >&2; exit 1; }
+
+expected="bin/mixcheck
+bin/mixload
+share/doc/mixload/examples/mono.mix
+share/doc/mixload/examples/stereo.mix
+share/man/man1/mixcheck.1
+share/man/man1/mixload.1
+share/mixload/$name.IMG
+share/mixload/$name.ZIP
+share/mixload/MIXLOAD.COM"
+installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$installed" = "$expected" ] || fail "installed files:
+$installed
+expected:
+$expected"
+
+for pair in MIXLOAD.COM:MIXLOAD.COM dist/$name.ZIP:$name.ZIP dist/$name.IMG:$name.IMG; do
+    cmp -s "$build/${pair%:*}" "$prefix/share/mixload/${pair#*:}" ||
+        fail "share/mixload/${pair#*:} is not $build/${pair%:*}"
+done
+for tool in mixcheck mixload; do
+    [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not executable"
+done
+
+examples=$prefix/share/doc/mixload/examples
+cd "$examples" || exit 1
+
+"$prefix/bin/mixcheck" --route register stereo.mix >"$prefix/register.out" 2>&1
+status=$?
+[ $status -eq 0 ] || fail "installed mixcheck --route register stereo.mix: status $status, expected 0"
+# One line for each of the 14 entries, none of them a warning or an error.
+entries=$(grep -c '^stereo\.mix:[0-9][0-9]*:1: ' "$prefix/register.out")
+[ "$entries" -eq 14 ] || fail "installed mixcheck explained $entries entries of stereo.mix, not 14"
+if grep -q 'warning:\|error:' "$prefix/register.out"; then
+    fail "installed mixcheck warns on stereo.mix on the register-port route"
+fi
+
+"$prefix/bin/mixcheck" stereo.mix >"$prefix/both.out" 2>&1
+status=$?
+[ $status -eq 1 ] || fail "installed mixcheck stereo.mix: status $status, expected 1 (warnings)"
+grep -q "^stereo\.mix:13:1: warning:" "$prefix/both.out" ||
+    fail "installed mixcheck does not warn that MASTERL is channel 12 on the DSP route"
+
+MIXLOAD_CARD=dsp "$prefix/bin/mixload" stereo >"$prefix/mixload.out"
+status=$?
+[ $status -eq 0 ] || fail "installed mixload stereo on a DSP card: status $status"
+printf '%s\n' 'FML 18' 'FMR 18' 'DACL 20' 'DACR 20' 'MICL 0' 'MICR 0' 'SPK 0' \
+    'AUXL 12' 'AUXR 12' 'CDROML 16' 'CDROMR 16' 'MASTERL 200' 'MASTERR 200' \
+    'MASTERR 200' >"$prefix/mixload.expected"
+cmp -s "$prefix/mixload.expected" "$prefix/mixload.out" ||
+    fail "installed mixload printed: $(cat "$prefix/mixload.out")"
+
+cd / && [ $failures -eq 0 ] || exit 1
+echo "install: every file in place; the installed tools work on the installed examples"

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Runs the packaging step alone twice, into two fresh folders a few seconds
+# apart, and checks that both give the build's ZIP and IMG byte for byte.
+# Prints the SHA-256 of each.
+#
+# usage: reproducible.sh ZIP IMG CMAKE PACKAGE_SCRIPT PACKAGE_ARGS...
+
+set -u
+zip=$1 img=$2 cmake=$3 script=$4
+shift 4
+
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+
+for run in first second; do
+    # ZIP and FAT times have two-second steps: a later run must not be
+    # able to hide a clock reading inside one step.
+    [ $run = second ] && sleep 3
+    "$cmake" "$@" -DOUT_DIR="$work/$run/dist" -DWORK_DIR="$work/$run/work" -P "$script" \
+        >"$work/$run.log" 2>&1 || { cat "$work/$run.log" >&2; echo "FAIL: the $run run" >&2; exit 1; }
+done
+
+failures=0
+for made in "$zip" "$img"; do
+    name=$(basename "$made")
+    for run in first second; do
+        if ! cmp "$made" "$work/$run/dist/$name"; then
+            echo "FAIL: the $run run's $name differs from $made" >&2
+            failures=$((failures + 1))
+        fi
+    done
+    sha256sum "$made" "$work"/first/dist/"$name" "$work"/second/dist/"$name" | sed "s|$work/||"
+done
+[ $failures -eq 0 ] || exit 1
+echo "packaging twice: both runs byte-identical to the build's package"
