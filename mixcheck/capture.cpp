@@ -1,10 +1,11 @@
 // Runs one route of the shipped program and records what it does. Nothing
 // here decides what a route does; the routes run as they ship and this file
 // only watches them:
-// - the reader's observer gives each token's place and length;
-// - read_header, read_entry, names_match and feof are wrapped at link time
-//   (-Wl,--wrap), which marks where each read starts and ends, shows the
-//   route's stores after it, every name comparison and the end-of-file guard;
+// - the reader's observer marks where each read starts and ends, gives each
+//   token's place and length, the route's stores after the read and every
+//   name comparison with its result;
+// - the C library's feof is wrapped at link time (-Wl,--wrap), which shows
+//   the DSP route's end-of-file guard before its master section;
 // - printf and puts are wrapped too, so the DSP route's echo lines and its
 //   "invalid master volume input!" land in the entry that caused them. The
 //   mixer sources stay compiled exactly as build/mixload's are (with
@@ -29,12 +30,7 @@
 
 FILE *mix_stream;
 
-extern "C" {
-void __real__Z10read_entryPcPs(char *name, int16_t *value);
-void __real__Z11read_headerPcS_(char *first, char *second);
-bool __real__Z11names_matchPKcS0_(const char *a, const char *b);
-int __real_feof(FILE *stream);
-}
+extern "C" int __real_feof(FILE *stream);
 
 static route_run *active;
 // The reads after the route, when read_leftover fills one.
@@ -130,27 +126,13 @@ static void observe_number(bool converted, int16_t value)
     *pending() = -1;
 }
 
-static const read_observer OBSERVER = { observe_token_start, observe_word, observe_number };
-
-extern "C" void __wrap__Z11read_headerPcS_(char *first, char *second)
-{
-    if (!active) {
-        __real__Z11read_headerPcS_(first, second);
-        return;
-    }
-    record *r = new_record(REC_HEADER);
-    active->current_read = &r->read;
-    __real__Z11read_headerPcS_(first, second);
-    active->current_read = nullptr;
-    copy_store(r->store_after[0], first);
-    copy_store(r->store_after[1], second);
-}
-
-extern "C" void __wrap__Z10read_entryPcPs(char *name, int16_t *value)
+static void observe_read_begin(read_kind kind, const int16_t *value)
 {
     route_run *run = active;
-    if (!run) {
-        __real__Z10read_entryPcPs(name, value);
+    if (!run)
+        return;
+    if (kind == READ_HEADER) {
+        run->current_read = &new_record(REC_HEADER)->read;
         return;
     }
     // A value store that changed since the last read was set by the route
@@ -163,9 +145,21 @@ extern "C" void __wrap__Z10read_entryPcPs(char *name, int16_t *value)
     r->origin = run->origin;
     r->origin_record = run->origin_record;
     run->current_read = &r->read;
-    __real__Z10read_entryPcPs(name, value);
+}
+
+static void observe_read_end(read_kind kind, const char *first, const char *second,
+                             const int16_t *value)
+{
+    route_run *run = active;
+    if (!run)
+        return;
     run->current_read = nullptr;
-    copy_store(r->store_after[0], name);
+    record *r = last_record();
+    copy_store(r->store_after[0], first);
+    if (kind == READ_HEADER) {
+        copy_store(r->store_after[1], second);
+        return;
+    }
     r->value_after = *value;
     if (r->read.number.converted) {
         run->origin = ORIGIN_NUMBER;
@@ -175,20 +169,23 @@ extern "C" void __wrap__Z10read_entryPcPs(char *name, int16_t *value)
     run->last_value = *value;
 }
 
-extern "C" bool __wrap__Z11names_matchPKcS0_(const char *a, const char *b)
+static void observe_compare(const char *found, const char *expected, bool matched)
 {
-    bool matched = __real__Z11names_matchPKcS0_(a, b);
-    if (active) {
-        record *r = last_record();
-        if (r->compare_count == MAX_COMPARES)
-            internal_error("too many name comparisons in one entry");
-        compare_info *c = &r->compares[r->compare_count++];
-        snprintf(c->found, TOKEN_SIZE, "%s", a);
-        snprintf(c->expected, TOKEN_SIZE, "%s", b);
-        c->matched = matched;
-    }
-    return matched;
+    if (!active)
+        return;
+    record *r = last_record();
+    if (r->compare_count == MAX_COMPARES)
+        internal_error("too many name comparisons in one entry");
+    compare_info *c = &r->compares[r->compare_count++];
+    snprintf(c->found, TOKEN_SIZE, "%s", found);
+    snprintf(c->expected, TOKEN_SIZE, "%s", expected);
+    c->matched = matched;
 }
+
+static const read_observer OBSERVER = {
+    observe_read_begin, observe_read_end, observe_compare,
+    observe_token_start, observe_word, observe_number,
+};
 
 extern "C" int __wrap_feof(FILE *stream)
 {
