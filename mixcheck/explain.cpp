@@ -13,12 +13,24 @@ const uint8_t DSP_CMD_CHANNEL_BYTE = 0x43;
 const char INVALID_MASTER_TEXT[] = "invalid master volume input!";
 
 // The lines about one route run of one file.
+const int MAX_EXPLAINED = 8;
+const int KEY_SIZE = 320;
+
+// An explanation already printed in full, and where.
+struct explained {
+    char key[KEY_SIZE];
+    long offset;
+};
+
+// The lines about one route run of one file.
 struct wording {
     const options *opt;
     source *s;
     const char *path;
     const route_run *run;
     route_counts *counts;
+    explained seen[MAX_EXPLAINED];
+    int seen_count;
 };
 
 const char *route_title(route_kind route)
@@ -172,8 +184,29 @@ static void emit(wording *w, long offset, diagnostic *d)
     line_buf all = {};
     add(&all, "%s%s", d->body.text, d->traps.text);
     emit_line(w, true, offset, d->error ? "error: " : d->warnings ? "warning: " : "", all.text);
-    w->counts->warnings += d->warnings;
-    w->counts->errors += d->error;
+    // One line, one count, however many traps it names.
+    if (d->error)
+        w->counts->errors++;
+    else if (d->warnings)
+        w->counts->warnings++;
+}
+
+// False the first time an explanation with this key is given in the route,
+// which remembers its place; true later, with that place in at.
+static bool explained_before(wording *w, const char *key, long offset, line_buf *at)
+{
+    for (int i = 0; i < w->seen_count; i++) {
+        if (strcmp(w->seen[i].key, key) == 0) {
+            add_place(at, w, w->seen[i].offset);
+            return true;
+        }
+    }
+    if (w->seen_count < MAX_EXPLAINED) {
+        explained *e = &w->seen[w->seen_count++];
+        snprintf(e->key, KEY_SIZE, "%s", key);
+        e->offset = offset;
+    }
+    return false;
 }
 
 static long read_offset(const record *r)
@@ -243,9 +276,14 @@ static void trap_reads(diagnostic *d, wording *w, const record *r, bool used)
     if (read_failed(r)) {
         line_buf name = {};
         add_text(&name, r->store_after[0]);
-        trap(d, "the file has ended: nothing was read, and the route went on with what its "
-                "stores held, the name %s and the value %d, %s",
-             name.text, r->value_after, origin.text);
+        line_buf full = {}, at = {};
+        add(&full, "the file has ended: nothing was read, and the route went on with what its "
+                   "stores held, the name %s and the value %d, %s",
+            name.text, r->value_after, origin.text);
+        if (explained_before(w, full.text, read_offset(r), &at))
+            trap(d, "the file has ended, as explained at %s above", at.text);
+        else
+            trap(d, "%s", full.text);
         return;
     }
     const number_info *n = &r->read.number;
@@ -408,11 +446,18 @@ static void explain_dsp_channel(wording *w, const record *r)
     if (nth_out(r, 0) != DSP_CMD_CHANNEL_BYTE)
         internal_error("a channel entry that sent no channel command");
     if (!read_failed(r) && is_master_name(r->read.words[0].text)) {
-        add(&d.body, "; this route takes the %d entries after the header as channel levels by "
-                     "place alone, so ", DSP_CHANNELS);
+        line_buf at = {};
+        bool before = explained_before(w, "channel by place", read_offset(r), &at);
+        if (before)
+            add(&d.body, "; ");
+        else
+            add(&d.body, "; this route takes the %d entries after the header as channel levels "
+                         "by place alone, so ", DSP_CHANNELS);
         add_text(&d.body, r->read.words[0].text);
         add(&d.body, ", a master level on the register-port route, is channel %d here",
             reg & 0x0F);
+        if (before)
+            add(&d.body, ", by place alone as at %s", at.text);
     }
     trap_reads(&d, w, r, true);
     trap_clamped(&d, r->value_after, CHANNEL_HIGH);
@@ -435,11 +480,18 @@ static void explain_dsp_master(wording *w, const record *r, int index, bool afte
         add_echo(&d.body, w, r);
     }
     if (!read_failed(r) && !names_match(r->read.words[0].text, natural)) {
-        add(&d.body, "; this route takes the two entries after %s as the left and the right "
-                     "master by place alone, so ",
-            after_channels ? "the 12 channel entries" : "the header");
-        add_text(&d.body, r->read.words[0].text);
-        add(&d.body, " is the %s master here", side);
+        line_buf at = {};
+        if (explained_before(w, "master by place", read_offset(r), &at)) {
+            add(&d.body, "; ");
+            add_text(&d.body, r->read.words[0].text);
+            add(&d.body, " is the %s master here, by place alone as at %s", side, at.text);
+        } else {
+            add(&d.body, "; this route takes the two entries after %s as the left and the "
+                         "right master by place alone, so ",
+                after_channels ? "the 12 channel entries" : "the header");
+            add_text(&d.body, r->read.words[0].text);
+            add(&d.body, " is the %s master here", side);
+        }
     }
     trap_reads(&d, w, r, !invalid);
     if (read_failed(r) && index == 1 && first_master_read && after_channels)
@@ -570,7 +622,12 @@ static void explain_unread(wording *w)
 
 void explain_run(const options *opt, source *s, const route_run *run, route_counts *counts)
 {
-    wording w = { opt, s, s->path, run, counts };
+    wording w = {};
+    w.opt = opt;
+    w.s = s;
+    w.path = s->path;
+    w.run = run;
+    w.counts = counts;
     explain_route(&w);
     explain_unread(&w);
 }

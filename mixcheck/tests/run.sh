@@ -4,7 +4,8 @@
 #     equal golden/CASE.txt exactly.
 #  2. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
-#     build/mixload's port trace on the matching simulated card.
+#     build/mixload's port trace on the matching simulated card; and the
+#     route's summary must count its warning: and error: lines as printed.
 # Usage: run.sh MIXCHECK MIXLOAD TESTS_DIR EXAMPLES_DIR
 # With UPDATE=1 the golden files are rewritten instead of compared.
 set -u
@@ -43,6 +44,7 @@ golden masters_only     masters_only.mix
 golden mono_carry       mono_carry.mix
 golden dsp_layout       dsp_layout.mix
 golden eof_guard        eof_guard.mix
+golden ends_early       ends_early.mix
 golden quiet            --quiet mono_carry.mix
 golden unreadable       masters_only.mix missing.mix
 golden bad_option       --route sideways stereo.mix
@@ -59,8 +61,15 @@ for mix in "$work"/*.mix; do
     for card in register dsp; do
         (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" "$file" >/dev/null)
         grep '^out ' "$work/trace" >"$work/expected"
-        (cd "$work" && "$mixcheck" --route "$card" "$file" 2>"$work/stderr") |
-            shown_bytes >"$work/shown"
+        (cd "$work" && "$mixcheck" --route "$card" "$file" >"$work/out" 2>"$work/stderr")
+        shown_bytes <"$work/out" >"$work/shown"
+        counted=$(printf '%d warnings, %d errors' "$(grep -c '^[^ ]*: warning: ' "$work/out")" \
+            "$(grep -c '^[^ ]*: error: ' "$work/out")")
+        summary=$(tail -n 1 "$work/out" | grep -o '[0-9]* warnings\{0,1\}, [0-9]* errors\{0,1\}' |
+            sed 's/warning,/warnings,/; s/error$/errors/')
+        if [ "$counted" != "$summary" ]; then
+            fail "counts $file $card: the lines give $counted, the summary $summary"
+        fi
         if [ ! -s "$work/expected" ]; then
             fail "bytes $file $card: build/mixload traced no port write"
         elif [ -s "$work/stderr" ]; then
