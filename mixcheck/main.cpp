@@ -93,6 +93,8 @@ static int check_file(const options *opt, const char *path, const bool routes[2]
         }
         route_counts counts = {};
         explain_run(opt, &s, &run, &counts);
+        if (opt->levels)
+            print_levels(path, &run);
         end_route();
         summary *u = &summaries[(*summary_count)++];
         *u = { path, (route_kind)route, false, run.bytes, counts };
@@ -144,6 +146,11 @@ int main(int argc, char **argv)
         } else if (strcmp(arg, "--help") == 0) {
             usage(stdout);
             return EXIT_CLEAN;
+        } else if (strcmp(arg, "--version") == 0) {
+            fprintf(stdout, "mixcheck %s\n", MIXCHECK_VERSION);
+            return EXIT_CLEAN;
+        } else if (strcmp(arg, "--levels") == 0) {
+            opt.levels = true;
         } else if (strcmp(arg, "--quiet") == 0) {
             opt.quiet = true;
         } else if (strcmp(arg, "--route") == 0 || strncmp(arg, "--route=", 8) == 0) {

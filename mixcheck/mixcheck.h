@@ -150,7 +150,7 @@ const char *route_title(route_kind route);
 void explain_run(const options *opt, source *s, const route_run *run, route_counts *counts);
 void print_file_error(const char *path, const char *text);
 
-// levels.cpp
-void print_levels(const options *opt, const char *path, const route_run *run);
+// levels.cpp: the card's final state after the run, as a table.
+void print_levels(const char *path, const route_run *run);
 
 #endif

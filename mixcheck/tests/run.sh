@@ -48,6 +48,10 @@ golden ends_early       ends_early.mix
 golden quiet            --quiet mono_carry.mix
 golden unreadable       masters_only.mix missing.mix
 golden bad_option       --route sideways stereo.mix
+golden version          --version
+golden levels_stereo    --levels stereo.mix
+golden levels_mono      --levels mono.mix
+golden levels_quiet     --levels --quiet ends_early.mix masters_only.mix
 
 # The bracketed byte lists of mixcheck's lines, [22c: 43 81 41], as trace lines.
 shown_bytes() {
