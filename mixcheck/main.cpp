@@ -130,6 +130,7 @@ static void print_summaries(const summary *summaries, int count)
 int main(int argc, char **argv)
 {
     bool routes[2] = { true, true };
+    bool route_given = false, fix = false;
     options opt = {};
     // The file names are gathered at the front of argv, which they never
     // overtake.
@@ -149,6 +150,8 @@ int main(int argc, char **argv)
         } else if (strcmp(arg, "--version") == 0) {
             fprintf(stdout, "mixcheck %s\n", MIXCHECK_VERSION);
             return EXIT_CLEAN;
+        } else if (strcmp(arg, "--fix") == 0) {
+            fix = true;
         } else if (strcmp(arg, "--levels") == 0) {
             opt.levels = true;
         } else if (strcmp(arg, "--quiet") == 0) {
@@ -161,12 +164,17 @@ int main(int argc, char **argv)
             routes[ROUTE_DSP] = strcmp(value, "dsp") == 0 || strcmp(value, "both") == 0;
             if (!routes[ROUTE_REGISTER] && !routes[ROUTE_DSP])
                 return usage_error("--route %s: use register, dsp or both", value);
+            route_given = true;
         } else {
             return usage_error("unknown option %s", arg);
         }
     }
     if (file_count == 0)
         return usage_error("%s", "no mix file given");
+    if (fix && (route_given || opt.levels))
+        return usage_error("%s takes no --route or --levels", "--fix");
+    if (fix)
+        return fix_files(&opt, files, file_count);
 
     summary *summaries = (summary *)calloc((size_t)file_count * 2, sizeof *summaries);
     if (!summaries)

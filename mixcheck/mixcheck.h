@@ -150,6 +150,9 @@ const char *route_title(route_kind route);
 void explain_run(const options *opt, source *s, const route_run *run, route_counts *counts);
 void print_file_error(const char *path, const char *text);
 
+// fix.cpp: --fix over the files; the exit status.
+int fix_files(const options *opt, char **files, int count);
+
 // levels.cpp: the card's final state after the run, as a table.
 void print_levels(const char *path, const route_run *run);
 
