@@ -28,22 +28,36 @@ void internal_error(const char *what)
 
 static void usage(FILE *to)
 {
-    fputs("usage: mixcheck [--route register|dsp|both] [--quiet] FILE...\n"
+    fputs("usage: mixcheck [--route register|dsp|both] [--quiet] [--levels] FILE...\n"
+          "       mixcheck --fix [--quiet] FILE...\n"
           "\n"
           "Runs each mix file through mixload's own reader and routes against\n"
           "simulated cards and explains, one line per entry read, in the form\n"
           "FILE:LINE:COL: ENTRY: what the route did [PORT: bytes sent], with the\n"
           "silent traps as warnings. Then it lists what the route never reads, and\n"
-          "ends with a summary line per file and route.\n"
+          "ends with a summary line per file and route, which counts the warning\n"
+          "and error lines.\n"
           "\n"
           "  --route register   a card with the register-port mixer chip\n"
           "  --route dsp        a card without it (DSP commands)\n"
           "  --route both       both, one after the other (the default)\n"
           "  --quiet            print only the warning and error lines\n"
+          "  --levels           after each route, a table of what the card ends up\n"
+          "                     holding\n"
+          "  --fix              rewrite each file in place with the fixes that need\n"
+          "                     no guess: letter case, one entry per line, the 13\n"
+          "                     entries in order, values clamped into range, a line\n"
+          "                     end after the last entry; one FILE:LINE:COL: fixed:\n"
+          "                     line per change. A file that needs anything else is\n"
+          "                     left as it is, with its error: lines\n"
+          "  --version          print the version\n"
           "  --help             print this text\n"
           "\n"
           "Exit status: 0 clean, 1 warnings only, 2 a route stopped at a syntax\n"
-          "error, 64 bad options, 66 a file cannot be read.\n",
+          "error, 64 bad options, 66 a file cannot be read. With --fix: 0 every\n"
+          "file is now clean on the register-port route, 2 a file was left as it\n"
+          "is because it needs a guess, 66 a file cannot be read, 73 a file cannot\n"
+          "be written (it stays as it was).\n",
           to);
 }
 
@@ -58,7 +72,7 @@ static int usage_error(const char *format, const char *what)
 
 static int worse(int status, int other)
 {
-    // 66 outranks 2, which outranks 1.
+    // 73 outranks 66, which outranks 2, which outranks 1.
     return other > status ? other : status;
 }
 
