@@ -12,7 +12,6 @@ const int LINE_SIZE = 2048;
 const uint8_t DSP_CMD_CHANNEL_BYTE = 0x43;
 const char INVALID_MASTER_TEXT[] = "invalid master volume input!";
 
-// The lines about one route run of one file.
 const int MAX_EXPLAINED = 8;
 const int KEY_SIZE = 320;
 

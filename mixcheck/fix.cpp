@@ -96,6 +96,28 @@ static std::string word(const fix_job *job, int index)
     return text_of(job, t.start, t.end);
 }
 
+// A word as a message shows it: bytes that would not show escaped, as in
+// the checker's other lines.
+static std::string shown(const std::string &text)
+{
+    std::string out;
+    char escape[8];
+    for (unsigned char c : text) {
+        if (c < ' ' || c >= 0x7F || c == '\\' || c == '"') {
+            snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
+static std::string shown_word(const fix_job *job, int index)
+{
+    return shown(word(job, index));
+}
+
 // Whitespace before token index; index == count gives what follows the last.
 static std::string gap_before(const fix_job *job, int index)
 {
@@ -197,7 +219,7 @@ static int kind_of(const std::string &name)
 
 static std::string entry_text(const fix_job *job, int name_index)
 {
-    return word(job, name_index) + " " + word(job, name_index + 1);
+    return shown_word(job, name_index) + " " + shown_word(job, name_index + 1);
 }
 
 // Every check that needs a guess to mend. Each entry's kind goes to kinds.
@@ -210,7 +232,7 @@ static void check_layout(fix_job *job, int kinds[ENTRIES])
     }
     if (!same_folded(word(job, 0), "stereo"))
         add_note(job, job->tokens[0].start, true,
-                 "the first word is " + word(job, 0) + ", not \"stereo\"");
+                 "the first word is " + shown_word(job, 0) + ", not \"stereo\"");
     if (count < 2) {
         add_note(job, job->s->size, true, "the header has no second word");
         return;
@@ -220,21 +242,21 @@ static void check_layout(fix_job *job, int kinds[ENTRIES])
     for (int i = 2; i < count; i += 2, entries++) {
         long at = job->tokens[(size_t)i].start;
         if (entries == ENTRIES) {
-            add_note(job, at, true, "a 14th entry, " + word(job, i) +
+            add_note(job, at, true, "a 14th entry, " + shown_word(job, i) +
                                         ": the file holds more than the 13 channel entries");
             return;
         }
         int kind = kind_of(word(job, i));
         if (kind < 0)
-            add_note(job, at, true, word(job, i) + " is not a channel name");
+            add_note(job, at, true, shown_word(job, i) + " is not a channel name");
         if (i + 1 == count) {
-            add_note(job, job->s->size, true, "the file ends after " + word(job, i) +
+            add_note(job, job->s->size, true, "the file ends after " + shown_word(job, i) +
                                                   ", with no value");
             return;
         }
         if (!is_number(word(job, i + 1)))
             add_note(job, job->tokens[(size_t)i + 1].start, true,
-                     "the value " + word(job, i + 1) + " of " + word(job, i) +
+                     "the value " + shown_word(job, i + 1) + " of " + shown_word(job, i) +
                          " is not a number");
         if (kind >= 0 && seen[kind]++)
             add_note(job, at, true, std::string("a second ") + entry_kinds[kind].name +
@@ -351,25 +373,34 @@ static bool write_all(int fd, const std::string &text)
     return true;
 }
 
-// Writes text to a new file in path's folder with path's permissions and
-// renames it over path. On failure path stays as it was, the temporary file
-// is removed, and errno tells why.
+// Writes text to a new file in the folder of the file path names (through
+// any symbolic link), with its permissions, and renames it over that file.
+// On failure the file stays as it was, the temporary file is removed, and
+// errno tells why.
 static bool replace_file(const char *path, const std::string &text)
 {
-    struct stat st;
-    if (stat(path, &st) != 0)
+    char *real = realpath(path, nullptr);
+    if (!real)
         return false;
-    std::string temp = folder_of(path) + "/.mixcheck-fix-XXXXXX";
+    std::string target = real;
+    free(real);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0)
+        return false;
+    std::string temp = folder_of(target.c_str()) + "/.mixcheck-fix-XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0)
         return false;
+    // The owner is kept where the system allows it; the mode always.
+    bool owner_kept = fchown(fd, st.st_uid, st.st_gid) == 0;
+    (void)owner_kept;
     bool ok = fchmod(fd, st.st_mode & 07777) == 0 && write_all(fd, text) && fsync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
     }
-    if (ok && rename(temp.c_str(), path) != 0) {
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         saved = errno;
     }

@@ -1,7 +1,8 @@
 // mixcheck: runs a mix file through the real reader and the real routes
 // against simulated cards, and explains, entry by entry, what each route
-// reads, what it sends and which silent traps it meets. This file holds the
-// command line, the run over the files and the exit status.
+// reads, what it sends and which silent traps it meets; or, with --fix,
+// mends the files (fix.cpp). This file holds the command line, the run over
+// the files and the exit status.
 
 #include <errno.h>
 #include <stdio.h>

@@ -117,6 +117,16 @@ if ! cmp "$tests/fix/order.mix" "$work/fix/unwritable/order.mix" ||
     fail "fix unwritable: the folder changed"
 fi
 
+# Through a symbolic link, the file it names is rewritten and the link stays.
+mkdir -p "$work/fix/link/real"
+cp "$tests/fix/order.mix" "$work/fix/link/real/"
+ln -s real/order.mix "$work/fix/link/order.mix"
+(cd "$work/fix/link" && "$mixcheck" --fix order.mix >/dev/null)
+if [ ! -L "$work/fix/link/order.mix" ] ||
+        ! cmp "$tests/fix/order.fixed" "$work/fix/link/real/order.mix"; then
+    fail "fix link: the link or the file it names is wrong"
+fi
+
 # The bracketed byte lists of mixcheck's lines, [22c: 43 81 41], as trace lines.
 shown_bytes() {
     grep -o '\[[0-9a-f]\{3\}:\( [0-9a-f]\{2\}\)*\]' |
