@@ -51,6 +51,7 @@ golden mono_carry       mono_carry.mix
 golden dsp_layout       dsp_layout.mix
 golden eof_guard        eof_guard.mix
 golden ends_early       ends_early.mix
+golden by_place         --route dsp by_place.mix
 golden quiet            --quiet mono_carry.mix
 golden unreadable       masters_only.mix missing.mix
 golden bad_option       --route sideways stereo.mix
