@@ -142,21 +142,33 @@ static void print_summaries(const summary *summaries, int count)
     }
 }
 
-int main(int argc, char **argv)
+// What the command line asks for.
+struct command {
+    options opt;
+    bool routes[2];
+    bool route_given;
+    bool fix;
+    char **files;
+    int file_count;
+};
+
+const int PARSED = -1;
+
+// PARSED, or the exit status to end with at once (--help, --version, a
+// bad option).
+static int parse_command(int argc, char **argv, command *c)
 {
-    bool routes[2] = { true, true };
-    bool route_given = false, fix = false;
-    options opt = {};
+    *c = {};
+    c->routes[ROUTE_REGISTER] = c->routes[ROUTE_DSP] = true;
     // The file names are gathered at the front of argv, which they never
     // overtake.
-    char **files = argv + 1;
-    int file_count = 0;
+    c->files = argv + 1;
     bool options_done = false;
 
     for (int i = 1; i < argc; i++) {
         char *arg = argv[i];
         if (options_done || arg[0] != '-' || arg[1] == '\0') {
-            files[file_count++] = arg;
+            c->files[c->file_count++] = arg;
         } else if (strcmp(arg, "--") == 0) {
             options_done = true;
         } else if (strcmp(arg, "--help") == 0) {
@@ -166,40 +178,53 @@ int main(int argc, char **argv)
             fprintf(stdout, "mixcheck %s\n", MIXCHECK_VERSION);
             return EXIT_CLEAN;
         } else if (strcmp(arg, "--fix") == 0) {
-            fix = true;
+            c->fix = true;
         } else if (strcmp(arg, "--levels") == 0) {
-            opt.levels = true;
+            c->opt.levels = true;
         } else if (strcmp(arg, "--quiet") == 0) {
-            opt.quiet = true;
+            c->opt.quiet = true;
         } else if (strcmp(arg, "--route") == 0 || strncmp(arg, "--route=", 8) == 0) {
             const char *value = arg[7] == '=' ? arg + 8 : i + 1 < argc ? argv[++i] : nullptr;
             if (!value)
                 return usage_error("%s needs a value: register, dsp or both", "--route");
-            routes[ROUTE_REGISTER] = strcmp(value, "register") == 0 || strcmp(value, "both") == 0;
-            routes[ROUTE_DSP] = strcmp(value, "dsp") == 0 || strcmp(value, "both") == 0;
-            if (!routes[ROUTE_REGISTER] && !routes[ROUTE_DSP])
+            bool both = strcmp(value, "both") == 0;
+            c->routes[ROUTE_REGISTER] = both || strcmp(value, "register") == 0;
+            c->routes[ROUTE_DSP] = both || strcmp(value, "dsp") == 0;
+            if (!c->routes[ROUTE_REGISTER] && !c->routes[ROUTE_DSP])
                 return usage_error("--route %s: use register, dsp or both", value);
-            route_given = true;
+            c->route_given = true;
         } else {
             return usage_error("unknown option %s", arg);
         }
     }
-    if (file_count == 0)
+    if (c->file_count == 0)
         return usage_error("%s", "no mix file given");
-    if (fix && (route_given || opt.levels))
+    if (c->fix && (c->route_given || c->opt.levels))
         return usage_error("%s takes no --route or --levels", "--fix");
-    if (fix)
-        return fix_files(&opt, files, file_count);
+    return PARSED;
+}
 
-    summary *summaries = (summary *)calloc((size_t)file_count * 2, sizeof *summaries);
+static int check_files(const command *c)
+{
+    summary *summaries = (summary *)calloc((size_t)c->file_count * 2, sizeof *summaries);
     if (!summaries)
         internal_error("out of memory");
     int summary_count = 0;
     int status = EXIT_CLEAN;
-    for (int i = 0; i < file_count; i++)
-        status = worse(status, check_file(&opt, files[i], routes, summaries, &summary_count));
-    if (!opt.quiet)
+    for (int i = 0; i < c->file_count; i++)
+        status = worse(status,
+                       check_file(&c->opt, c->files[i], c->routes, summaries, &summary_count));
+    if (!c->opt.quiet)
         print_summaries(summaries, summary_count);
     free(summaries);
     return status;
+}
+
+int main(int argc, char **argv)
+{
+    command c;
+    int status = parse_command(argc, argv, &c);
+    if (status != PARSED)
+        return status;
+    return c.fix ? fix_files(&c.opt, c.files, c.file_count) : check_files(&c);
 }
