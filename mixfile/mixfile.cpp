@@ -86,14 +86,18 @@ static bool read_number(int16_t *value)
 
 void read_header(char *first, char *second)
 {
+    OBSERVE(read_begin, READ_HEADER, nullptr);
     if (read_word(first))
         read_word(second);
+    OBSERVE(read_end, READ_HEADER, first, second, nullptr);
 }
 
 void read_entry(char *name, int16_t *value)
 {
+    OBSERVE(read_begin, READ_ENTRY, value);
     if (read_word(name))
         read_number(value);
+    OBSERVE(read_end, READ_ENTRY, name, nullptr, value);
 }
 
 static char fold(char c)
@@ -101,10 +105,17 @@ static char fold(char c)
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
 
-bool names_match(const char *a, const char *b)
+static bool names_equal(const char *a, const char *b)
 {
     for (; *a && *b; a++, b++)
         if (fold(*a) != fold(*b))
             return false;
     return *a == *b;
+}
+
+bool names_match(const char *a, const char *b)
+{
+    bool matched = names_equal(a, b);
+    OBSERVE(compare, a, b, matched);
+    return matched;
 }

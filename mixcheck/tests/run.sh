@@ -2,9 +2,16 @@
 # mixcheck's tests.
 #  1. Golden runs: each case's stdout and stderr, then its exit status, must
 #     equal golden/CASE.txt exactly.
+#  3. --fix: each fix/CASE.mix, fixed in a folder of its own, must print
+#     fix/CASE.txt exactly and leave fix/CASE.fixed (or, for a file it
+#     refuses, the file as it was), with its permissions and no stray file.
+#     A fixed file must then be clean on the register-port route, and
+#     build/mixload on the register card must send the bytes it promises.
+#     A file that cannot be written must stay as it was and give 73.
 #  2. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
-#     build/mixload's port trace on the matching simulated card.
+#     build/mixload's port trace on the matching simulated card; and the
+#     route's summary must count its warning: and error: lines as printed.
 # Usage: run.sh MIXCHECK MIXLOAD TESTS_DIR EXAMPLES_DIR
 # With UPDATE=1 the golden files are rewritten instead of compared.
 set -u
@@ -43,9 +50,83 @@ golden masters_only     masters_only.mix
 golden mono_carry       mono_carry.mix
 golden dsp_layout       dsp_layout.mix
 golden eof_guard        eof_guard.mix
+golden ends_early       ends_early.mix
+golden by_place         --route dsp by_place.mix
 golden quiet            --quiet mono_carry.mix
 golden unreadable       masters_only.mix missing.mix
 golden bad_option       --route sideways stereo.mix
+golden version          --version
+golden levels_stereo    --levels stereo.mix
+golden levels_mono      --levels mono.mix
+golden levels_quiet     --levels --quiet ends_early.mix masters_only.mix
+
+# fix_case CASE: see 3. above.
+fix_case() {
+    name=$1
+    dir="$work/fix/$name"
+    mkdir -p "$dir"
+    cp "$tests/fix/$name.mix" "$dir/"
+    chmod 640 "$dir/$name.mix"
+    (cd "$dir" && "$mixcheck" --fix "$name.mix" >"../$name.actual" 2>&1
+     echo "exit $?" >>"../$name.actual")
+    expected_file="$tests/fix/$name.fixed"
+    [ -f "$expected_file" ] || expected_file="$tests/fix/$name.mix"
+    if [ "${UPDATE:-}" = 1 ]; then
+        cp "$work/fix/$name.actual" "$tests/fix/$name.txt"
+        cmp -s "$dir/$name.mix" "$tests/fix/$name.mix" || cp "$dir/$name.mix" "$tests/fix/$name.fixed"
+        return
+    fi
+    if ! diff -u "$tests/fix/$name.txt" "$work/fix/$name.actual"; then
+        fail "fix $name: output"
+    fi
+    if ! diff -u "$expected_file" "$dir/$name.mix"; then
+        fail "fix $name: result file"
+    fi
+    if [ "$(stat -c %a "$dir/$name.mix")" != 640 ]; then
+        fail "fix $name: permissions not kept"
+    fi
+    if [ "$(ls -A "$dir")" != "$name.mix" ]; then
+        fail "fix $name: files left in the folder: $(ls -A "$dir" | tr '\n' ' ')"
+    fi
+    if [ -f "$tests/fix/$name.fixed" ]; then
+        cp "$dir/$name.mix" "$work/fixed_$name.mix"
+        if ! (cd "$work" && "$mixcheck" --route register --quiet "fixed_$name.mix"); then
+            fail "fix $name: the fixed file is not clean on the register-port route"
+        fi
+    fi
+}
+
+mkdir "$work/fix"
+for case in case_crlf layout order clamp final_line_end \
+            refuse_name refuse_header refuse_extra; do
+    fix_case "$case"
+done
+
+# A file that cannot be written: the file size limit stops the temporary
+# file's first byte, for root too (SIGXFSZ ignored, so write fails with
+# EFBIG). The output goes through a pipe, which the limit does not reach.
+mkdir "$work/fix/unwritable"
+cp "$tests/fix/order.mix" "$work/fix/unwritable/"
+(cd "$work/fix/unwritable" && (trap '' XFSZ; ulimit -f 0; "$mixcheck" --fix order.mix 2>&1
+  echo "exit $?") | cat >../unwritable.actual)
+if ! printf '%s\n' "order.mix: error: cannot write the file, left as it was: File too large" \
+        "exit 73" | diff -u - "$work/fix/unwritable.actual"; then
+    fail "fix unwritable: output"
+fi
+if ! cmp "$tests/fix/order.mix" "$work/fix/unwritable/order.mix" ||
+        [ "$(ls -A "$work/fix/unwritable")" != order.mix ]; then
+    fail "fix unwritable: the folder changed"
+fi
+
+# Through a symbolic link, the file it names is rewritten and the link stays.
+mkdir -p "$work/fix/link/real"
+cp "$tests/fix/order.mix" "$work/fix/link/real/"
+ln -s real/order.mix "$work/fix/link/order.mix"
+(cd "$work/fix/link" && "$mixcheck" --fix order.mix >/dev/null)
+if [ ! -L "$work/fix/link/order.mix" ] ||
+        ! cmp "$tests/fix/order.fixed" "$work/fix/link/real/order.mix"; then
+    fail "fix link: the link or the file it names is wrong"
+fi
 
 # The bracketed byte lists of mixcheck's lines, [22c: 43 81 41], as trace lines.
 shown_bytes() {
@@ -59,8 +140,15 @@ for mix in "$work"/*.mix; do
     for card in register dsp; do
         (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" "$file" >/dev/null)
         grep '^out ' "$work/trace" >"$work/expected"
-        (cd "$work" && "$mixcheck" --route "$card" "$file" 2>"$work/stderr") |
-            shown_bytes >"$work/shown"
+        (cd "$work" && "$mixcheck" --route "$card" "$file" >"$work/out" 2>"$work/stderr")
+        shown_bytes <"$work/out" >"$work/shown"
+        counted=$(printf '%d warnings, %d errors' "$(grep -c '^[^ ]*: warning: ' "$work/out")" \
+            "$(grep -c '^[^ ]*: error: ' "$work/out")")
+        summary=$(tail -n 1 "$work/out" | grep -o '[0-9]* warnings\{0,1\}, [0-9]* errors\{0,1\}' |
+            sed 's/warning,/warnings,/; s/error$/errors/')
+        if [ "$counted" != "$summary" ]; then
+            fail "counts $file $card: the lines give $counted, the summary $summary"
+        fi
         if [ ! -s "$work/expected" ]; then
             fail "bytes $file $card: build/mixload traced no port write"
         elif [ -s "$work/stderr" ]; then

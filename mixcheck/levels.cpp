@@ -1,0 +1,206 @@
+// --levels: what the card ends up holding after a route, as a plain ASCII
+// table, decoded from the port bytes the run recorded. Output goes through
+// fprintf(stdout, ...): printf itself is the routes' echo, captured.
+
+#include <stdio.h>
+#include <string.h>
+
+#include "mixcheck/mixcheck.h"
+#include "mixer/mixer.h"
+
+const int REGISTER_COUNT = 14;          // register indexes 0..13
+const int MODE_REGISTER = 6;
+const int RIGHT_REGISTER = 8;           // bit 3 of the index
+const int LEVEL_HIGH = 7;
+const uint8_t DSP_CHANNEL_CMD = 0x43;
+const uint8_t DSP_OUTPUT_CMD = 0x56;
+const uint8_t DSP_MASTER_LEFT_CMD = 0x41;
+const uint8_t DSP_MASTER_RIGHT_CMD = 0x42;
+const uint8_t DSP_OUTPUT_STEREO = 2;
+const int MASTER_BAR = 32;
+const int NOT_SET = -1;
+
+// The register-port chip's channels, in the order the table shows them,
+// with the register index of the left side.
+static const struct chip_channel {
+    const char *name;
+    int left_register;
+} chip_channels[] = {
+    { "FM", 4 }, { "DAC", 3 }, { "MIC", 0 }, { "AUX", 2 }, { "CDROM", 1 }, { "MASTER", 5 },
+};
+
+// The DSP's channel command takes a register byte, a row's base plus the
+// channel's position, and the row's code. Each row's pair is its own.
+static const struct dsp_row {
+    uint8_t base;
+    uint8_t code;
+} dsp_rows[CHANNEL_HIGH + 1] = {
+    { 0xB0, 0x00 }, { 0xB0, 0x60 }, { 0x80, 0x60 }, { 0xB0, 0x50 }, { 0x80, 0x50 },
+    { 0xB0, 0x48 }, { 0x80, 0x48 }, { 0xB0, 0x44 }, { 0x80, 0x44 }, { 0xB0, 0x42 },
+    { 0x80, 0x42 }, { 0xB0, 0x52 }, { 0x80, 0x52 }, { 0xB0, 0x6A }, { 0x80, 0x6A },
+    { 0xB0, 0x56 }, { 0x80, 0x56 }, { 0xB0, 0x41 }, { 0x80, 0x41 }, { 0xB0, 0x69 },
+    { 0x80, 0x69 }, { 0x80, 0x6C }, { 0xB0, 0x6C }, { 0xB0, 0x6F }, { 0x80, 0x6F },
+};
+
+// "####...." of width cells, filled in proportion to value out of high.
+static void print_bar(int value, int high, int width)
+{
+    int filled = (value * width + high / 2) / high;
+    for (int i = 0; i < width; i++)
+        fputc(i < filled ? '#' : '.', stdout);
+}
+
+// The bytes a record wrote to port, in order; returns how many.
+static int outs_to(const record *r, uint16_t port, uint8_t *bytes, int room)
+{
+    int n = 0;
+    for (int i = 0; i < r->event_count && n < room; i++)
+        if (r->events[i].kind == 'o' && r->events[i].port == port)
+            bytes[n++] = (uint8_t)r->events[i].value;
+    return n;
+}
+
+static void print_chip_side(int level, bool pad)
+{
+    if (level == NOT_SET) {
+        fprintf(stdout, pad ? "%-14s" : "%s", "not set");
+        return;
+    }
+    fprintf(stdout, "%d ", level);
+    print_bar(level, LEVEL_HIGH, LEVEL_HIGH);
+    if (pad)
+        fprintf(stdout, "     ");
+}
+
+static void print_chip_levels(const char *path, const route_run *run)
+{
+    int level[REGISTER_COUNT];
+    for (int i = 0; i < REGISTER_COUNT; i++)
+        level[i] = NOT_SET;
+    int mode = NOT_SET;
+    // The probe's record holds only the probe byte.
+    for (int i = 1; i < run->record_count; i++) {
+        uint8_t bytes[MAX_EVENTS];
+        int n = outs_to(&run->records[i], MIXER_PORT, bytes, MAX_EVENTS);
+        for (int j = 0; j < n; j++) {
+            int reg = bytes[j] & 0x0F, field = (bytes[j] >> 4) & 7;
+            if (reg == MODE_REGISTER)
+                mode = field;
+            else if (reg < REGISTER_COUNT)
+                level[reg] = field;
+        }
+    }
+    fprintf(stdout, "%s: register-port route: the chip ends up holding\n", path);
+    fprintf(stdout, "  mode      %s\n", mode == NOT_SET ? "not set" : mode ? "stereo" : "mono");
+    fprintf(stdout, "  channel   left          right\n");
+    for (const chip_channel &c : chip_channels) {
+        fprintf(stdout, "  %-9s ", c.name);
+        print_chip_side(level[c.left_register], true);
+        print_chip_side(level[c.left_register + RIGHT_REGISTER], false);
+        fprintf(stdout, "\n");
+    }
+}
+
+static int dsp_row_of(uint8_t base, uint8_t code)
+{
+    for (int i = 0; i <= CHANNEL_HIGH; i++)
+        if (dsp_rows[i].base == base && dsp_rows[i].code == code)
+            return i;
+    return NOT_SET;
+}
+
+struct dsp_state {
+    int row[DSP_CHANNELS + 1];          // by position, 1..12
+    int left_reg[DSP_CHANNELS + 1];
+    int right_reg[DSP_CHANNELS + 1];
+    int output;
+    int master[2];
+};
+
+// One record's DSP commands. Its first channel command names the position
+// (the left register); a second one is the right register of the same.
+static void decode_dsp_record(dsp_state *st, const record *r)
+{
+    uint8_t b[MAX_EVENTS];
+    int n = outs_to(r, DSP_WRITE_PORT, b, MAX_EVENTS);
+    int position = NOT_SET;
+    for (int j = 0; j < n;) {
+        if (b[j] == DSP_CHANNEL_CMD && j + 2 < n) {
+            if (position == NOT_SET) {
+                position = b[j + 1] & 0x0F;
+                if (position >= 1 && position <= DSP_CHANNELS) {
+                    st->row[position] = dsp_row_of(b[j + 1] & 0xF0, b[j + 2]);
+                    st->left_reg[position] = b[j + 1];
+                    st->right_reg[position] = NOT_SET;
+                }
+            } else if (position >= 1 && position <= DSP_CHANNELS) {
+                st->right_reg[position] = b[j + 1];
+            }
+            j += 3;
+        } else if (b[j] == DSP_OUTPUT_CMD && j + 1 < n) {
+            st->output = b[j + 1];
+            j += 2;
+        } else if ((b[j] == DSP_MASTER_LEFT_CMD || b[j] == DSP_MASTER_RIGHT_CMD) && j + 1 < n) {
+            st->master[b[j] == DSP_MASTER_RIGHT_CMD] = b[j + 1];
+            j += 2;
+        } else {
+            j++;                        // a command cut short
+        }
+    }
+}
+
+static void print_dsp_levels(const char *path, const route_run *run)
+{
+    dsp_state st;
+    for (int p = 0; p <= DSP_CHANNELS; p++)
+        st.row[p] = st.left_reg[p] = st.right_reg[p] = NOT_SET;
+    st.output = NOT_SET;
+    st.master[0] = st.master[1] = NOT_SET;
+    for (int i = 1; i < run->record_count; i++)
+        decode_dsp_record(&st, &run->records[i]);
+
+    fprintf(stdout, "%s: DSP-command route: the card ends up holding\n", path);
+    if (st.output == NOT_SET)
+        fprintf(stdout, "  output    not set\n");
+    else
+        fprintf(stdout, "  output    %s [56 %02x]\n", st.output == DSP_OUTPUT_STEREO ? "stereo" : "mono",
+               st.output);
+    fprintf(stdout, "  channel   row  level                     registers\n");
+    for (int p = 1; p <= DSP_CHANNELS; p++) {
+        fprintf(stdout, "  %-9d ", p);
+        if (st.left_reg[p] == NOT_SET) {
+            fprintf(stdout, "not set\n");
+            continue;
+        }
+        if (st.row[p] == NOT_SET)
+            fprintf(stdout, "?    %-24s  ", "(unknown code)");
+        else {
+            fprintf(stdout, "%-4d ", st.row[p]);
+            print_bar(st.row[p], CHANNEL_HIGH, CHANNEL_HIGH);
+            fprintf(stdout, "  ");
+        }
+        fprintf(stdout, "%02x", st.left_reg[p]);
+        if (st.right_reg[p] != NOT_SET)
+            fprintf(stdout, " %02x", st.right_reg[p]);
+        fprintf(stdout, "\n");
+    }
+    const char *sides[2] = { "left", "right" };
+    for (int m = 0; m < 2; m++) {
+        fprintf(stdout, "  master %-5s ", sides[m]);
+        if (st.master[m] == NOT_SET) {
+            fprintf(stdout, "not set\n");
+            continue;
+        }
+        fprintf(stdout, "%-4d ", st.master[m]);
+        print_bar(st.master[m], MASTER_HIGH, MASTER_BAR);
+        fprintf(stdout, "\n");
+    }
+}
+
+void print_levels(const char *path, const route_run *run)
+{
+    if (run->route == ROUTE_REGISTER)
+        print_chip_levels(path, run);
+    else
+        print_dsp_levels(path, run);
+}
