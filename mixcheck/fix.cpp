@@ -16,20 +16,15 @@
 #include <vector>
 
 #include "mixcheck/mixcheck.h"
+#include "mixer/mixer.h"
 
-const int ENTRIES = 13;
+const int ENTRIES = CHANNEL_COUNT;
 
-// The channel names in file order, with the highest value each takes.
-static const struct entry_kind {
-    const char *name;
-    int high;
-} entry_kinds[ENTRIES] = {
-    { "FML", CHANNEL_HIGH },     { "FMR", CHANNEL_HIGH },     { "DACL", CHANNEL_HIGH },
-    { "DACR", CHANNEL_HIGH },    { "MICL", CHANNEL_HIGH },    { "MICR", CHANNEL_HIGH },
-    { "SPK", CHANNEL_HIGH },     { "AUXL", CHANNEL_HIGH },    { "AUXR", CHANNEL_HIGH },
-    { "CDROML", CHANNEL_HIGH },  { "CDROMR", CHANNEL_HIGH },  { "MASTERL", MASTER_HIGH },
-    { "MASTERR", MASTER_HIGH },
-};
+// The highest value the entry at index k of the channel sequence takes.
+static int entry_high(int k)
+{
+    return channel_sequence[k].scale == SCALE_MASTER ? MASTER_HIGH : CHANNEL_HIGH;
+}
 
 // A whitespace-separated word, as the reader splits the file: [start, end).
 struct token {
@@ -212,7 +207,7 @@ static std::string clamped(fix_job *job, int index, int high)
 static int kind_of(const std::string &name)
 {
     for (int k = 0; k < ENTRIES; k++)
-        if (same_folded(name, entry_kinds[k].name))
+        if (same_folded(name, channel_sequence[k].name))
             return k;
     return -1;
 }
@@ -259,7 +254,7 @@ static void check_layout(fix_job *job, int kinds[ENTRIES])
                      "the value " + shown_word(job, i + 1) + " of " + shown_word(job, i) +
                          " is not a number");
         if (kind >= 0 && seen[kind]++)
-            add_note(job, at, true, std::string("a second ") + entry_kinds[kind].name +
+            add_note(job, at, true, std::string("a second ") + channel_sequence[kind].name +
                                         " entry: each name must appear once");
         kinds[entries] = kind;
     }
@@ -269,7 +264,7 @@ static void check_layout(fix_job *job, int kinds[ENTRIES])
     std::string missing;
     for (int k = 0; k < ENTRIES; k++)
         if (!seen[k])
-            missing += std::string(missing.empty() ? "" : ", ") + entry_kinds[k].name;
+            missing += std::string(missing.empty() ? "" : ", ") + channel_sequence[k].name;
     if (!missing.empty())
         add_note(job, -1, true, "the file has " + std::to_string(entries) +
                                     " of the 13 channel entries: no " + missing);
@@ -292,17 +287,16 @@ static std::string fixed_text(fix_job *job, const int kinds[ENTRIES])
 
     for (int e = 0; e < ENTRIES; e++) {
         int name = 2 + 2 * e;
-        const entry_kind *k = &entry_kinds[kinds[e]];
         std::string gap = gap_before(job, name + 1);
         if (has_line_end(gap)) {
             add_note(job, job->tokens[(size_t)name].start, false,
                      entry_text(job, name) + " joined onto one line");
             gap = " ";
         }
-        std::string text = in_case(job, name, true) + gap + clamped(job, name + 1, k->high);
+        std::string text = in_case(job, name, true) + gap + clamped(job, name + 1, entry_high(kinds[e]));
         if (kinds[e] != e) {
             std::string after = kinds[e] == 0 ? std::string("the header")
-                                              : entry_kinds[kinds[e] - 1].name;
+                                              : channel_sequence[kinds[e] - 1].name;
             add_note(job, job->tokens[(size_t)name].start, false,
                      entry_text(job, name) + " moved to its place in the order, after " + after);
         }

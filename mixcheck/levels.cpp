@@ -20,28 +20,6 @@ const uint8_t DSP_OUTPUT_STEREO = 2;
 const int MASTER_BAR = 32;
 const int NOT_SET = -1;
 
-// The register-port chip's channels, in the order the table shows them,
-// with the register index of the left side.
-static const struct chip_channel {
-    const char *name;
-    int left_register;
-} chip_channels[] = {
-    { "FM", 4 }, { "DAC", 3 }, { "MIC", 0 }, { "AUX", 2 }, { "CDROM", 1 }, { "MASTER", 5 },
-};
-
-// The DSP's channel command takes a register byte, a row's base plus the
-// channel's position, and the row's code. Each row's pair is its own.
-static const struct dsp_row {
-    uint8_t base;
-    uint8_t code;
-} dsp_rows[CHANNEL_HIGH + 1] = {
-    { 0xB0, 0x00 }, { 0xB0, 0x60 }, { 0x80, 0x60 }, { 0xB0, 0x50 }, { 0x80, 0x50 },
-    { 0xB0, 0x48 }, { 0x80, 0x48 }, { 0xB0, 0x44 }, { 0x80, 0x44 }, { 0xB0, 0x42 },
-    { 0x80, 0x42 }, { 0xB0, 0x52 }, { 0x80, 0x52 }, { 0xB0, 0x6A }, { 0x80, 0x6A },
-    { 0xB0, 0x56 }, { 0x80, 0x56 }, { 0xB0, 0x41 }, { 0x80, 0x41 }, { 0xB0, 0x69 },
-    { 0x80, 0x69 }, { 0x80, 0x6C }, { 0xB0, 0x6C }, { 0xB0, 0x6F }, { 0x80, 0x6F },
-};
-
 // "####...." of width cells, filled in proportion to value out of high.
 static void print_bar(int value, int high, int width)
 {
@@ -93,18 +71,21 @@ static void print_chip_levels(const char *path, const route_run *run)
     fprintf(stdout, "%s: register-port route: the chip ends up holding\n", path);
     fprintf(stdout, "  mode      %s\n", mode == NOT_SET ? "not set" : mode ? "stereo" : "mono");
     fprintf(stdout, "  channel   left          right\n");
-    for (const chip_channel &c : chip_channels) {
-        fprintf(stdout, "  %-9s ", c.name);
-        print_chip_side(level[c.left_register], true);
-        print_chip_side(level[c.left_register + RIGHT_REGISTER], false);
+    // One row per source, named by its left entry without the L.
+    for (const channel &c : channel_sequence) {
+        if (c.scale == SCALE_NONE || c.reg >= RIGHT_REGISTER)
+            continue;
+        fprintf(stdout, "  %-9.*s ", (int)strlen(c.name) - 1, c.name);
+        print_chip_side(level[c.reg], true);
+        print_chip_side(level[c.reg + RIGHT_REGISTER], false);
         fprintf(stdout, "\n");
     }
 }
 
 static int dsp_row_of(uint8_t base, uint8_t code)
 {
-    for (int i = 0; i <= CHANNEL_HIGH; i++)
-        if (dsp_rows[i].base == base && dsp_rows[i].code == code)
+    for (int i = 0; i <= MAX_CHANNEL_ROW; i++)
+        if (dsp_level[i].base == base && dsp_level[i].code == code)
             return i;
     return NOT_SET;
 }

@@ -18,7 +18,6 @@ const uint8_t DSP_BUSY = 0x80;       // bit 7 of the write port
 const uint16_t DSP_READY_POLLS = 65535;
 
 const int CHANNEL_POSITIONS = 12;
-const int16_t MAX_CHANNEL_ROW = 24;
 const int16_t MAX_MASTER_VALUE = 255;
 const uint8_t RIGHT_REGISTER_OFFSET = 7;
 const int16_t RESET_DELAY = 100;
@@ -26,12 +25,7 @@ const int16_t ENTRY_DELAY = 1000;
 const int16_t COMMAND_DELAY = 800;
 const int16_t MASTER_VALUE_DELAY = 100;
 
-// One row per channel level. The register byte is the base plus the
-// channel's position; the code is the data byte as it stands.
-static const struct dsp_level_row {
-    uint8_t base;
-    uint8_t code;
-} dsp_level[MAX_CHANNEL_ROW + 1] = {
+const dsp_level_row dsp_level[MAX_CHANNEL_ROW + 1] = {
     /*  0 */ { 0xB0, 0x00 },
     /*  1 */ { 0xB0, 0x60 },
     /*  2 */ { 0x80, 0x60 },

@@ -15,15 +15,7 @@ const int16_t MASTERL_ORDINAL = 13;
 const int16_t LAST_ORDINAL = 14;
 const int MONO_PASSES = 6;
 
-enum scaling { SCALE_NONE, SCALE_CHANNEL, SCALE_MASTER };
-
-// The entries after the header, in file order from ordinal 2. A right
-// channel's register is its left one's plus 8.
-static const struct channel {
-    char name[8];
-    int8_t reg;
-    scaling scale;
-} channel_sequence[] = {
+const channel channel_sequence[CHANNEL_COUNT] = {
     { "FML",     4,                      SCALE_CHANNEL },
     { "FMR",     12,                     SCALE_CHANNEL },
     { "DACL",    3,                      SCALE_CHANNEL },
