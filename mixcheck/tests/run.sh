@@ -2,13 +2,13 @@
 # mixcheck's tests.
 #  1. Golden runs: each case's stdout and stderr, then its exit status, must
 #     equal golden/CASE.txt exactly.
-#  3. --fix: each fix/CASE.mix, fixed in a folder of its own, must print
+#  2. --fix: each fix/CASE.mix, fixed in a folder of its own, must print
 #     fix/CASE.txt exactly and leave fix/CASE.fixed (or, for a file it
 #     refuses, the file as it was), with its permissions and no stray file.
 #     A fixed file must then be clean on the register-port route, and
 #     build/mixload on the register card must send the bytes it promises.
 #     A file that cannot be written must stay as it was and give 73.
-#  2. Byte lists: for every mix file here, on each route, the bytes that
+#  3. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
 #     build/mixload's port trace on the matching simulated card; and the
 #     route's summary must count its warning: and error: lines as printed.
@@ -60,7 +60,7 @@ golden levels_stereo    --levels stereo.mix
 golden levels_mono      --levels mono.mix
 golden levels_quiet     --levels --quiet ends_early.mix masters_only.mix
 
-# fix_case CASE: see 3. above.
+# fix_case CASE: see 2. above.
 fix_case() {
     name=$1
     dir="$work/fix/$name"
