@@ -7,6 +7,7 @@
 # usage: run_dosbox.sh DOSBOX MIXLOAD.COM HOST_MIXLOAD EXAMPLES_DIR
 
 set -u
+. "$(dirname "$0")/dosbox_lib.sh"
 dosbox=$1
 com=$2
 host=$3
@@ -37,23 +38,6 @@ cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail "no stereo.mix"
 [ "$(dd if="$drive/BIG.MIX" bs=1 skip=255 count=3 2>/dev/null)" = FMR ] ||
     fail "BIG.MIX is not laid out as meant"
 
-# DOSBox's shell has no way to print ERRORLEVEL, so test it from 255 down
-# and write the first value that holds. Labels are at most 8 characters.
-errorlevel_to() {
-    n=255
-    while [ $n -ge 1 ]; do
-        printf 'if errorlevel %d goto %s%d\r\n' $n "$1" $n
-        n=$((n - 1))
-    done
-    printf 'echo 0>%s\r\ngoto %sEND\r\n' "$2" "$1"
-    n=255
-    while [ $n -ge 1 ]; do
-        printf ':%s%d\r\necho %d>%s\r\ngoto %sEND\r\n' "$1" $n $n "$2" "$1"
-        n=$((n - 1))
-    done
-    printf ':%sEND\r\n' "$1"
-}
-
 {
     printf '@echo off\r\n'
     printf 'MIXLOAD STEREO > OUT1.TXT\r\n'
@@ -69,34 +53,7 @@ errorlevel_to() {
     printf 'exit\r\n'
 } > "$drive/TEST.BAT"
 
-cat > "$work/dosbox.conf" <<'CONF'
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-[cpu]
-core=normal
-cputype=auto
-cycles=fixed 50000
-[mixer]
-nosound=true
-[sblaster]
-sbtype=sb16
-sbbase=220
-[speaker]
-pcspeaker=false
-CONF
-
-# timeout only guards against a hang; nothing here is timed.
-HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 120 "$dosbox" -conf "$work/dosbox.conf" "$drive/TEST.BAT" -exit \
-    > "$work/dosbox.log" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    cat "$work/dosbox.log" >&2
-    fail "dosbox did not run to the end (status $status)"
-fi
+run_dosbox "$dosbox" "$work" "$drive/TEST.BAT"
 
 failures=0
 check_file() {  # NAME EXPECTED-FILE

@@ -9,6 +9,7 @@
 # usage: dosbox_image.sh DOSBOX IMG HOST_MIXLOAD MCOPY
 
 set -u
+. "$(dirname "$0")/../dosbox/dosbox_lib.sh"
 dosbox=$1 img=$2 host=$3 mcopy=$4
 
 fail() {
@@ -23,23 +24,6 @@ mkdir "$drive" "$work/host"
 # A copy, so that nothing DOSBox does can reach the build's image.
 cp "$img" "$work/FLOPPY.IMG" || fail "no $img"
 
-# DOSBox's shell cannot print ERRORLEVEL, so it is tested from 255 down and
-# the first value that holds is written. Labels are at most 8 characters.
-errorlevel_to() {  # LABEL FILE
-    n=255
-    while [ $n -ge 1 ]; do
-        printf 'if errorlevel %d goto %s%d\r\n' $n "$1" $n
-        n=$((n - 1))
-    done
-    printf 'echo 0>%s\r\ngoto %sEND\r\n' "$2" "$1"
-    n=255
-    while [ $n -ge 1 ]; do
-        printf ':%s%d\r\necho %d>%s\r\ngoto %sEND\r\n' "$1" $n $n "$2" "$1"
-        n=$((n - 1))
-    done
-    printf ':%sEND\r\n' "$1"
-}
-
 EXAMPLES="STEREO MONO"
 {
     printf '@echo off\r\n'
@@ -51,34 +35,7 @@ EXAMPLES="STEREO MONO"
     printf 'exit\r\n'
 } >"$drive/TEST.BAT"
 
-cat >"$work/dosbox.conf" <<'CONF'
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-[cpu]
-core=normal
-cputype=auto
-cycles=fixed 50000
-[mixer]
-nosound=true
-[sblaster]
-sbtype=sb16
-sbbase=220
-[speaker]
-pcspeaker=false
-CONF
-
-# timeout only guards against a hang; nothing here is timed.
-HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 120 "$dosbox" -conf "$work/dosbox.conf" "$drive/TEST.BAT" -exit \
-    >"$work/dosbox.log" 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-    cat "$work/dosbox.log" >&2
-    fail "dosbox did not run to the end (status $status)"
-fi
+run_dosbox "$dosbox" "$work" "$drive/TEST.BAT"
 
 failures=0
 for name in $EXAMPLES; do
