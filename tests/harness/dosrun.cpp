@@ -64,6 +64,7 @@ enum run_state { RUNNING, EXITED, FAULTED, HUNG };
 
 struct options {
     bool fail_close;
+    unsigned long fail_call;    // 1-based; 0: none
     bool stats;
     unsigned long long budget;
     const char *symbols_path;
@@ -94,10 +95,15 @@ static int last_symbol = -1;
 
 static uint8_t io_buffer[SEGMENT_SIZE];
 
+// The INT 21h calls made so far and their function numbers, for --stats.
+const int MAX_LOGGED_CALLS = 64;
+static unsigned long call_count;
+static uint8_t call_log[MAX_LOGGED_CALLS];
+
 static void usage(void)
 {
     fprintf(stderr,
-            "usage: dosrun [--fail-close] [--budget N] [--stats] "
+            "usage: dosrun [--fail-close] [--fail-call N] [--budget N] [--stats] "
             "[--symbols FILE] [--cpu 8086|286] PROGRAM.COM [ARG...]\n");
 }
 
@@ -305,9 +311,39 @@ static void dos_print(void)
     set_reg(UC_X86_REG_AL, '$');
 }
 
+// The error DOS gives when the call fails for a reason the program cannot
+// see coming: no handle free for an open, a sector that cannot be read or
+// written (access denied), a handle DOS no longer knows for a close. 0 for
+// the calls that cannot fail: 09h has no error return, 4Ch does not return.
+static uint16_t injected_error(uint32_t function)
+{
+    switch (function) {
+    case 0x3D: return DOS_TOO_MANY_FILES;
+    case 0x3E: return DOS_BAD_HANDLE;
+    case 0x3F: return DOS_ACCESS_DENIED;
+    case 0x40: return DOS_ACCESS_DENIED;
+    }
+    return 0;
+}
+
+// --fail-call: the call does nothing and reports its error with CF set.
+static bool fail_this_call(uint32_t function)
+{
+    call_count++;
+    if (call_count <= MAX_LOGGED_CALLS)
+        call_log[call_count - 1] = function;
+    uint16_t code = injected_error(function);
+    if (call_count != opt.fail_call || code == 0)
+        return false;
+    dos_fail(code);
+    return true;
+}
+
 static void on_int21(void)
 {
     uint32_t ah = (reg(UC_X86_REG_AX) >> 8) & 0xFF;
+    if (fail_this_call(ah))
+        return;
     switch (ah) {
     case 0x09: dos_print(); break;
     case 0x3D: dos_open(); break;
@@ -555,6 +591,10 @@ static bool load_symbols(const char *path)
 static void print_stats(void)
 {
     fprintf(stderr, "instructions: %llu\n", executed);
+    fprintf(stderr, "int 21h calls: %lu:", call_count);
+    for (unsigned long i = 0; i < call_count && i < MAX_LOGGED_CALLS; i++)
+        fprintf(stderr, " %02x", call_log[i]);
+    fputc('\n', stderr);
     if (symbol_count == 0)
         return;
     qsort(symbols, symbol_count, sizeof *symbols, by_count);
@@ -588,6 +628,14 @@ static bool parse_options(int argc, char **argv)
             break;
         } else if (strcmp(name, "--fail-close") == 0) {
             opt.fail_close = true;
+        } else if (strcmp(name, "--fail-call") == 0 && value) {
+            unsigned long long n;
+            if (!parse_count(value, &n) || n == 0) {
+                setup_error("--fail-call %s: not a call number (1 is the first)", value);
+                return false;
+            }
+            opt.fail_call = n;
+            i++;
         } else if (strcmp(name, "--stats") == 0) {
             opt.stats = true;
         } else if (strcmp(name, "--budget") == 0 && value) {
