@@ -43,6 +43,10 @@ static void compare(const run_case &c, const std::string &label)
     // count in the harness; only a case that gives both can be compared.
     if (!c.fail_getc != !c.fail_call)
         GTEST_SKIP() << "fails a read on one build only";
+    // The two counts meet at the same read only on the card the case was
+    // written for: another route makes other calls.
+    if (c.fail_getc && (c.card.empty() ? "register" : c.card) != card)
+        GTEST_SKIP() << "fails a read counted for another card";
     bool faults = c.fail_close || c.fail_getc;
     std::vector<std::string> host_cmd{ faults ? host_test : host };
     std::vector<std::string> host_env;
