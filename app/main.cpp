@@ -65,7 +65,8 @@ int main(int argc, char **argv)
         return EXIT_DSP_NOT_RESPONDING;
     }
     // The routes never test their reads, and a failed read looks like the
-    // end of the file to them; the error indicator is what tells the two apart.
+    // end of the file to them; the error indicator tells the two apart. It
+    // outranks a failed close: the levels themselves may be wrong.
     bool read_failed = ferror(mix_stream);
     int closed = fclose(mix_stream);
     if (read_failed) {

@@ -23,9 +23,10 @@ FILE *fopen(const char *name, const char *mode)
 }
 
 // A failed read ends the input as the end of the file does, and also sets
-// the error indicator. Once either is set no more reads are tried: a retry
-// could hand over bytes from further on in the file. Both are only ever
-// set with the buffer empty, so they are looked at only then.
+// the error indicator. Once either is set no more reads are tried: after a
+// failure the file position is unknown, and a retry could hand the reader
+// bytes from the middle of the file. Both are only ever set with the
+// buffer empty, so they are looked at only then.
 int getc(FILE *)
 {
     if (input.pos == input.end) {

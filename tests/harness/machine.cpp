@@ -769,12 +769,6 @@ bool machine_run(int arg_count, const char *const *args, machine_result *out)
     return true;
 }
 
-void machine_where(uint16_t *cs, uint16_t *ip)
-{
-    *cs = reg(UC_X86_REG_CS) & 0xFFFF;
-    *ip = reg(UC_X86_REG_EIP) & 0xFFFF;
-}
-
 void machine_close(void)
 {
     for (auto &file : files)

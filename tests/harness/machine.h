@@ -69,9 +69,6 @@ void machine_set_options(const machine_options &options);
 // from them); false when they do not fit a command tail.
 bool machine_run(int arg_count, const char *const *args, machine_result *result);
 
-// Instruction pointer of the last stop, as CS and IP.
-void machine_where(uint16_t *cs, uint16_t *ip);
-
 void machine_close(void);
 
 // The program's segment: linear address of offset 0, where the PSP is.
