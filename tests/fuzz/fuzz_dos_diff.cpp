@@ -80,10 +80,20 @@ static void on_block(uint32_t offset, uint32_t size)
     previous_block = offset;
 }
 
+// With MIXLOAD_FUZZ_BLOCKS set, also writes the offset of every byte the
+// blocks reached, one a line, to that file: to see what was never run.
 static void report_coverage(void)
 {
     fprintf(stderr, "fuzz.dos_diff: MIXLOAD.COM coverage: %zu blocks, %zu of its %zu bytes\n",
             blocks_reached.count(), bytes_reached.count(), com_size);
+    const char *path = getenv("MIXLOAD_FUZZ_BLOCKS");
+    FILE *file = path ? fopen(path, "w") : nullptr;
+    if (!file)
+        return;
+    for (uint32_t i = 0; i < CODE_SPACE; i++)
+        if (bytes_reached[i])
+            fprintf(file, "%04x\n", i);
+    fclose(file);
 }
 
 static void open_machine(void)
