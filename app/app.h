@@ -11,6 +11,7 @@ extern FILE *mix_stream;
 const int EXIT_OPEN_FAILED = 1;
 const int EXIT_SYNTAX_ERROR = 2;
 const int EXIT_DSP_NOT_RESPONDING = 3;
+const int EXIT_READ_FAILED = 5;
 
 // Prints "syntax error", closes mix_stream and ends the program.
 [[noreturn]] void syntax_error(void);

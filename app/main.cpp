@@ -64,5 +64,14 @@ int main(int argc, char **argv)
         fclose(mix_stream);
         return EXIT_DSP_NOT_RESPONDING;
     }
-    return fclose(mix_stream);
+    // The routes never test their reads, and a failed read looks like the
+    // end of the file to them; the error indicator tells the two apart. It
+    // outranks a failed close: the levels themselves may be wrong.
+    bool read_failed = ferror(mix_stream);
+    int closed = fclose(mix_stream);
+    if (read_failed) {
+        printf("read failed.\n");
+        return EXIT_READ_FAILED;
+    }
+    return closed;
 }

@@ -23,19 +23,22 @@ static inline bool dos_open_read(const char *name, uint16_t *handle)
     return !failed;
 }
 
-// AH=3Fh read up to CX bytes from handle BX to DS:DX. Returns the count
-// read, 0 at end of file, and 0 on an error too. CX and DX are loaded in
-// the asm as well (%w: the 16-bit form), for the same reason.
-static inline uint16_t dos_read(uint16_t handle, void *buffer, uint16_t size)
+// AH=3Fh read up to CX bytes from handle BX to DS:DX. *count is the count
+// read, 0 at end of file; false when CF is set, a failed read (AX is then
+// the error code, not a count). CX and DX are loaded in the asm as well
+// (%w: the 16-bit form), for the same reason.
+static inline bool dos_read(uint16_t handle, void *buffer, uint16_t size,
+                            uint16_t *count)
 {
     uint16_t ax;
+    bool failed;
     asm volatile("movw %w[size], %%cx\n\tmovw %w[buffer], %%dx\n\t"
-                 "movb $0x3F, %%ah\n\tint $0x21\n\t"
-                 "jnc 1f\n\txorw %%ax, %%ax\n1:"
-                 : "=a"(ax)
+                 "movb $0x3F, %%ah\n\tint $0x21"
+                 : "=a"(ax), "=@ccc"(failed)
                  : "b"(handle), [size] "ri"(size), [buffer] "ri"(buffer)
                  : "cx", "dx", "memory");
-    return ax;
+    *count = ax;
+    return !failed;
 }
 
 // AH=40h write CX bytes from DS:DX to handle BX. AX is the count written;

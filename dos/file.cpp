@@ -22,16 +22,21 @@ FILE *fopen(const char *name, const char *mode)
     return &input;
 }
 
-// A read error is taken as the end of the file. Once the end-of-file
-// indicator is set no more reads are tried; it is only ever set with the
-// buffer empty, so it is looked at only then.
+// A failed read ends the input as the end of the file does, and also sets
+// the error indicator. Once either is set no more reads are tried: after a
+// failure the file position is unknown, and a retry could hand the reader
+// bytes from the middle of the file. Both are only ever set with the
+// buffer empty, so they are looked at only then.
 int getc(FILE *)
 {
     if (input.pos == input.end) {
-        if (input.flags & STREAM_AT_EOF)
+        if (input.flags & (STREAM_AT_EOF | STREAM_ERROR))
             return EOF;
-        uint16_t count =
-            dos_read(input.handle, input.buffer + 1, STREAM_BUFFER_SIZE);
+        uint16_t count;
+        if (!dos_read(input.handle, input.buffer + 1, STREAM_BUFFER_SIZE, &count)) {
+            input.flags |= STREAM_AT_EOF | STREAM_ERROR;
+            return EOF;
+        }
         if (count == 0) {
             input.flags |= STREAM_AT_EOF;
             return EOF;
@@ -55,6 +60,11 @@ int ungetc(int c, FILE *)
 int feof(FILE *)
 {
     return input.flags & STREAM_AT_EOF;
+}
+
+int ferror(FILE *)
+{
+    return input.flags & STREAM_ERROR;
 }
 
 // Not inlined: it is called from three places.

@@ -8,6 +8,7 @@ const uint16_t STREAM_BUFFER_SIZE = 128;
 
 const uint8_t STREAM_OPEN = 1;
 const uint8_t STREAM_AT_EOF = 2;
+const uint8_t STREAM_ERROR = 4;
 
 // What a FILE is. On input buffer[0] is kept free so that one ungetc
 // always has room, even right after a refill. pos and end run 0..129, so

@@ -39,12 +39,26 @@ static std::string visible_bytes(const std::string &bytes)
 
 static void compare(const run_case &c, const std::string &label)
 {
-    std::vector<std::string> host_cmd{ c.fail_close ? host_test : host };
+    // A failed read is placed by a getc count on the host and by a call
+    // count in the harness; only a case that gives both can be compared.
+    if (!c.fail_getc != !c.fail_call)
+        GTEST_SKIP() << "fails a read on one build only";
+    // The two counts meet at the same read only on the card the case was
+    // written for: another route makes other calls.
+    if (c.fail_getc && (c.card.empty() ? "register" : c.card) != card)
+        GTEST_SKIP() << "fails a read counted for another card";
+    bool faults = c.fail_close || c.fail_getc;
+    std::vector<std::string> host_cmd{ faults ? host_test : host };
     std::vector<std::string> host_env;
     std::vector<std::string> dos_cmd{ dosrun };
     if (c.fail_close) {
         host_env.push_back("MIXLOAD_TEST_FAIL_CLOSE=1");
         dos_cmd.push_back("--fail-close");
+    }
+    if (c.fail_getc) {
+        host_env.push_back("MIXLOAD_TEST_FAIL_GETC=" + std::to_string(c.fail_getc));
+        dos_cmd.push_back("--fail-call");
+        dos_cmd.push_back(std::to_string(c.fail_call));
     }
     dos_cmd.push_back(com);
 

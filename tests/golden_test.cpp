@@ -1,11 +1,13 @@
 // Runs every golden case on one build of the tool and diffs its stdout,
 // exit status and port trace against the case, exactly.
 //
-//   golden_test --cases=DIR --tool=build/mixload [--fail-close-env]
+//   golden_test --cases=DIR --tool=build/mixload [--test-build]
 //   golden_test --cases=DIR --tool=dosrun --com=MIXLOAD.COM
 //
 // With --com the tool is the DOS emulator harness running the .COM: its
 // stdout is DOS text (CR LF) and its trace has no busy-delay lines.
+// --test-build says the tool is the sanitized test build, which can fail its
+// close and its Nth getc; cases that need those run only on it.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@
 #include "support/run_case.h"
 
 static std::string tool, com, cases_dir;
-static bool fail_close_env = false;
+static bool test_build = false;
 
 class golden : public testing::Test {
 public:
@@ -37,6 +39,12 @@ public:
             else
                 env.push_back("MIXLOAD_TEST_FAIL_CLOSE=1");
         }
+        if (!com.empty() && c.fail_call) {
+            command.push_back("--fail-call");
+            command.push_back(std::to_string(c.fail_call));
+        }
+        if (com.empty() && c.fail_getc)
+            env.push_back("MIXLOAD_TEST_FAIL_GETC=" + std::to_string(c.fail_getc));
         if (!com.empty())
             command.push_back(com);
 
@@ -57,6 +65,15 @@ private:
     std::string path_;
 };
 
+static bool runs_on_this_build(const run_case &c)
+{
+    if (!com.empty())
+        return c.fail_call || !c.fail_getc;
+    if (c.fail_close && !test_build)
+        return false;
+    return test_build ? c.fail_getc || !c.fail_call : !c.fail_getc && !c.fail_call;
+}
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -64,8 +81,8 @@ int main(int argc, char **argv)
         if (take_option(argv[i], "--tool", &tool) || take_option(argv[i], "--com", &com) ||
             take_option(argv[i], "--cases", &cases_dir))
             continue;
-        if (std::string(argv[i]) == "--fail-close-env") {
-            fail_close_env = true;
+        if (std::string(argv[i]) == "--test-build") {
+            test_build = true;
             continue;
         }
         fprintf(stderr, "golden_test: unknown option %s\n", argv[i]);
@@ -81,8 +98,8 @@ int main(int argc, char **argv)
     for (const auto &path : files) {
         run_case c;
         std::string error;
-        // A fail-close case needs a build that can fail its close.
-        if (load_case(path, &c, &error) && c.fail_close && com.empty() && !fail_close_env)
+        // A case that fails a call runs only on the builds that can fail it.
+        if (load_case(path, &c, &error) && !runs_on_this_build(c))
             continue;
         std::string name = path.substr(path.rfind('/') + 1);
         testing::RegisterTest("golden", name.c_str(), nullptr, nullptr, __FILE__,

@@ -22,6 +22,7 @@ FILE *fopen(const char *name, const char *mode);
 int getc(FILE *stream);
 int ungetc(int c, FILE *stream);
 int feof(FILE *stream);
+int ferror(FILE *stream);
 int fclose(FILE *stream);
 
 int printf(const char *format, ...) __attribute__((format(printf, 1, 2)));

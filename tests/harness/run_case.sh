@@ -92,6 +92,40 @@ fail_close)
     expect_status 5
     expect_stdout 'ab\r\ncd\032ef\nclose failed, handle freed\r\n'
     ;;
+fail_call)
+    # FILES.COM's calls: 3d; 3f 40 for each 4 bytes; the 3f that meets the
+    # end; 3e; 09; 3d of a missing file; 09; 3e of the closed handle; 09; 4c.
+    printf 'ab\r\ncd\032ef\n' >data.txt
+    run register --stats "$bin/FILES.COM"
+    expect_status 0
+    expect_stderr_has '^int 21h calls: 15: 3d 3f 40 3f 40 3f 40 3f 3e 09 3d 09 3e 09 4c$'
+    # A failed open or read: CF set, and FILES.COM stops with status 9.
+    run register --stats --fail-call 1 "$bin/FILES.COM"
+    expect_status 9
+    expect_stdout ''
+    expect_stderr_has '^int 21h calls: 2: 3d 4c$'
+    run register --fail-call 4 "$bin/FILES.COM"
+    expect_status 9
+    expect_stdout 'ab\r\n'
+    # A failed write: FILES.COM does not check it, so those 4 bytes are lost.
+    run register --fail-call 3 "$bin/FILES.COM"
+    expect_status 0
+    expect_stdout 'cd\032ef\nclosed\r\nmissing: 2\r\nbad handle: 6\r\n'
+    # A failed close: AX=6 with the handle kept, so the reopen gets another.
+    run register --fail-call 9 "$bin/FILES.COM"
+    expect_status 9
+    expect_stdout 'ab\r\ncd\032ef\n'
+    # 09h has no error return and is served as usual; past the last call
+    # nothing fails.
+    run register --fail-call 10 "$bin/FILES.COM"
+    expect_status 0
+    expect_stdout 'ab\r\ncd\032ef\nclosed\r\nmissing: 2\r\nbad handle: 6\r\n'
+    run register --fail-call 16 "$bin/FILES.COM"
+    expect_status 0
+    run register --fail-call 0 "$bin/FILES.COM"
+    expect_status 125
+    expect_stderr_has 'not a call number'
+    ;;
 ports)
     run register "$bin/PORTS.COM"
     expect_status 204
@@ -166,7 +200,7 @@ budget_hang)
 count)
     run register --stats "$bin/COUNT.COM"
     expect_status 0
-    expect_stderr 'instructions: 13\n'
+    expect_stderr 'instructions: 13\nint 21h calls: 1: 4c\n'
     ;;
 budget_exact)
     run register --budget 13 "$bin/COUNT.COM"
@@ -177,7 +211,7 @@ budget_exact)
 symbols)
     run register --stats --symbols "$bin/count.sym" "$bin/COUNT.COM"
     expect_status 0
-    expect_stderr 'instructions: 13\ninstructions in spin_loop: 10\ninstructions in finish: 2\ninstructions in _start: 1\n'
+    expect_stderr 'instructions: 13\nint 21h calls: 1: 4c\ninstructions in spin_loop: 10\ninstructions in finish: 2\ninstructions in _start: 1\n'
     ;;
 unserved_int)
     run register "$bin/UNSERVED.COM" a

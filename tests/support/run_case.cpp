@@ -113,6 +113,10 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
                 c->stderr_has = value;
             } else if (section == "fail-close") {
                 c->fail_close = true;
+            } else if (section == "fail-getc") {
+                c->fail_getc = atoi(value.c_str());
+            } else if (section == "fail-call") {
+                c->fail_call = atoi(value.c_str());
             } else if (section != "trace") {
                 *error = where + "unknown section " + section;
                 return false;

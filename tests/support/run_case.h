@@ -14,6 +14,8 @@ struct run_case {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> files;
     bool fail_close = false;
+    int fail_getc = 0;                     // test build: this getc fails
+    int fail_call = 0;                     // harness: this INT 21h call fails
     std::string stderr_has;                // text stderr must contain
     std::string stdout_text;
     int status = 0;

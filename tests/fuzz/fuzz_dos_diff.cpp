@@ -1,0 +1,207 @@
+// libFuzzer target: each input runs through MIXLOAD.COM in the emulated
+// DOS machine and through the host program in process, and the two must
+// give the same stdout (CR LF read as LF), the same port trace and the
+// same exit status. The input layout is host_run.h's; a failing close or
+// read is made on both builds.
+//
+// libFuzzer sees the host program's coverage through its own
+// instrumentation, and the .COM's through extra counters: one per block
+// the emulated CPU runs and one per pair of blocks run one after the
+// other. At exit it prints how much of the .COM the inputs reached.
+//
+// MIXLOAD_FUZZ_COM names the .COM (default: the build's). With
+// MIXLOAD_FUZZ_PLANT set, the machine hands the .COM the first '7' of each
+// read as '8': a divergence planted to show that this fuzzer finds one.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "host_run.h"
+#include "machine.h"
+#include "sim/card.h"
+
+#ifndef MIXLOAD_COM_PATH
+#define MIXLOAD_COM_PATH "MIXLOAD.COM"
+#endif
+
+// A DSP that never answers costs 65,535 polls of one small block each;
+// no run of the program comes near this many blocks.
+const unsigned long long BLOCK_BUDGET = 5000000;
+const uint32_t CODE_SPACE = 0x10000;
+const size_t BLOCK_COUNTERS = 8192;
+const size_t PAIR_COUNTERS = 16384;
+
+__attribute__((used, section("__libfuzzer_extra_counters")))
+static uint8_t com_counters[BLOCK_COUNTERS + PAIR_COUNTERS];
+
+static std::bitset<CODE_SPACE> blocks_reached;  // every input so far
+static std::bitset<CODE_SPACE> bytes_reached;
+static uint32_t previous_block;
+static size_t com_size;
+
+static sim_card dos_card;
+static std::vector<uint32_t> dos_events;
+static std::string dos_out;
+
+static uint8_t dos_port_in(uint16_t port)
+{
+    uint8_t byte = card_read(&dos_card, port);
+    dos_events.push_back(port_event(true, port, byte));
+    return byte;
+}
+
+static void dos_port_out(uint16_t port, uint8_t byte)
+{
+    card_write(&dos_card, port, byte);
+    dos_events.push_back(port_event(false, port, byte));
+}
+
+static void dos_write_stdout(const uint8_t *bytes, size_t count)
+{
+    dos_out.append((const char *)bytes, count);
+}
+
+static void on_block(uint32_t offset, uint32_t size)
+{
+    if (offset < CODE_SPACE && !blocks_reached[offset]) {
+        blocks_reached[offset] = true;
+        for (uint32_t i = offset; i < offset + size && i < CODE_SPACE; i++)
+            bytes_reached[i] = true;
+    }
+    uint8_t &block = com_counters[offset % BLOCK_COUNTERS];
+    block += block != 0xFF;
+    uint8_t &pair = com_counters[BLOCK_COUNTERS + ((previous_block * 31) ^ offset) % PAIR_COUNTERS];
+    pair += pair != 0xFF;
+    previous_block = offset;
+}
+
+// With MIXLOAD_FUZZ_BLOCKS set, also writes the offset of every byte the
+// blocks reached, one a line, to that file: to see what was never run.
+static void report_coverage(void)
+{
+    fprintf(stderr, "fuzz.dos_diff: MIXLOAD.COM coverage: %zu blocks, %zu of its %zu bytes\n",
+            blocks_reached.count(), bytes_reached.count(), com_size);
+    const char *path = getenv("MIXLOAD_FUZZ_BLOCKS");
+    FILE *file = path ? fopen(path, "w") : nullptr;
+    if (!file)
+        return;
+    for (uint32_t i = 0; i < CODE_SPACE; i++)
+        if (bytes_reached[i])
+            fprintf(file, "%04x\n", i);
+    fclose(file);
+}
+
+static void open_machine(void)
+{
+    const char *path = getenv("MIXLOAD_FUZZ_COM");
+    if (!path)
+        path = MIXLOAD_COM_PATH;
+    static uint8_t image[MACHINE_MAX_COM_SIZE + 1];
+    FILE *file = fopen(path, "rb");
+    com_size = file ? fread(image, 1, sizeof image, file) : 0;
+    if (file)
+        fclose(file);
+    machine_io io = {};
+    io.port_in = dos_port_in;
+    io.port_out = dos_port_out;
+    io.write_stdout = dos_write_stdout;
+    io.on_block = on_block;
+    machine_options options;
+    options.exact = false;
+    options.budget = BLOCK_BUDGET;
+    char error[256];
+    if (com_size == 0 || !machine_open(image, com_size, io, options, "MIXLOAD.COM", error,
+                                       sizeof error)) {
+        fprintf(stderr, "fuzz.dos_diff: cannot run %s: %s\n", path,
+                com_size ? error : "cannot read it");
+        exit(1);
+    }
+    atexit(report_coverage);
+}
+
+static std::string from_dos_text(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+
+static void print_event(const char *label, const std::vector<uint32_t> &events, size_t i)
+{
+    if (i >= events.size()) {
+        fprintf(stderr, "  %s: nothing\n", label);
+        return;
+    }
+    uint32_t e = events[i];
+    fprintf(stderr, "  %s: %s %03x %02x\n", label, e & EVENT_IN ? "in" : "out", (e >> 8) & 0xFFFF,
+            e & 0xFF);
+}
+
+[[noreturn]] static void diverged(const char *what, const host_run &host, int dos_status)
+{
+    fprintf(stderr, "fuzz.dos_diff: divergence in %s\nhost status %d, MIXLOAD.COM status %d\n"
+            "host stdout:\n%s\nMIXLOAD.COM stdout:\n%s\n", what, host.status, dos_status,
+            host.out.c_str(), from_dos_text(dos_out).c_str());
+    size_t i = 0;
+    while (i < host.events.size() && i < dos_events.size() && host.events[i] == dos_events[i])
+        i++;
+    if (i < host.events.size() || i < dos_events.size()) {
+        fprintf(stderr, "first trace difference, event %zu:\n", i + 1);
+        print_event("host", host.events, i);
+        print_event("MIXLOAD.COM", dos_events, i);
+    }
+    abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool opened = false;
+    if (!opened) {
+        open_machine();
+        opened = true;
+    }
+    run_input input;
+    if (!split_input(data, size, &input))
+        return 0;
+
+    static host_run host;
+    host.keep_events = true;
+    run_host(input, &host);
+
+    machine_options options;
+    options.budget = BLOCK_BUDGET;
+    options.fail_close = input.fail_close;
+    options.fail_read = input.fail_read;
+    options.plant_divergence = getenv("MIXLOAD_FUZZ_PLANT") != nullptr;
+    machine_set_options(options);
+    machine_clear_files();
+    machine_add_file("f.mix", input.file, input.size);
+    card_reset(&dos_card, input.card);
+    dos_events.clear();
+    dos_out.clear();
+    previous_block = 0;
+    static const char *const args[] = { "f" };
+    machine_result result;
+    machine_run(1, args, &result);
+
+    if (result.state != RUN_EXITED) {
+        fprintf(stderr, "fuzz.dos_diff: MIXLOAD.COM did not exit: %s\n", result.message);
+        diverged("the end of the run", host, -1);
+    }
+    if (host.stopped)
+        diverged("the end of the run (the host run does not end)", host, result.exit_status);
+    if (host.status != result.exit_status)
+        diverged("the exit status", host, result.exit_status);
+    if (host.out != from_dos_text(dos_out))
+        diverged("stdout", host, result.exit_status);
+    if (host.events != dos_events)
+        diverged("the port trace", host, result.exit_status);
+    return 0;
+}
