@@ -41,6 +41,8 @@ static void compare(const run_case &c, const std::string &label)
 {
     // A failed read is placed by a getc count on the host and by a call
     // count in the harness; only a case that gives both can be compared.
+    if (c.host_only)
+        GTEST_SKIP() << "its arguments do not fit a DOS command tail";
     if (!c.fail_getc != !c.fail_call)
         GTEST_SKIP() << "fails a read on one build only";
     // The two counts meet at the same read only on the card the case was

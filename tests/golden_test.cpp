@@ -68,7 +68,7 @@ private:
 static bool runs_on_this_build(const run_case &c)
 {
     if (!com.empty())
-        return c.fail_call || !c.fail_getc;
+        return !c.host_only && (c.fail_call || !c.fail_getc);
     if (c.fail_close && !test_build)
         return false;
     return test_build ? c.fail_getc || !c.fail_call : !c.fail_getc && !c.fail_call;

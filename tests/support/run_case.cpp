@@ -117,6 +117,8 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
                 c->fail_getc = atoi(value.c_str());
             } else if (section == "fail-call") {
                 c->fail_call = atoi(value.c_str());
+            } else if (section == "host-only") {
+                c->host_only = true;
             } else if (section != "trace") {
                 *error = where + "unknown section " + section;
                 return false;
@@ -164,8 +166,13 @@ static std::string read_file(const std::string &path)
     return out.str();
 }
 
+// A case's file may sit in a folder (X.MIX/SETUP.mix); the folders are made
+// on the way.
 static void write_file(const std::string &path, const std::string &bytes)
 {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }

@@ -16,6 +16,7 @@ struct run_case {
     bool fail_close = false;
     int fail_getc = 0;                     // test build: this getc fails
     int fail_call = 0;                     // harness: this INT 21h call fails
+    bool host_only = false;                // arguments no DOS command tail holds
     std::string stderr_has;                // text stderr must contain
     std::string stdout_text;
     int status = 0;
