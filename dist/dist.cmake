@@ -1,6 +1,29 @@
-# The DOS package and the host install. The default build makes
-# build/dist/MIXLDxyz.ZIP and build/dist/MIXLDxyz.IMG (xyz: the version's
-# digits) with package.cmake, and the man pages from doc/.
+# The DOS packages and the host install. With MIXLOAD_PACKAGE on (the
+# default), the default build makes build/dist/MIXLDxyz.ZIP,
+# build/dist/MIXLDxyz.IMG (xyz: the version's digits) and the FreeDOS
+# package build/dist/freedos/MIXLOAD.ZIP with package.cmake. The man pages
+# and the install rules need no packaging tool.
+
+# The man pages carry the version and the package's name.
+string(REPLACE "." "" DIST_DIGITS "${PROJECT_VERSION}")
+set(DIST_NAME MIXLD${DIST_DIGITS})
+set(DIST_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/mixload.1 ${CMAKE_BINARY_DIR}/doc/mixcheck.1)
+foreach(page ${DIST_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  configure_file(${CMAKE_SOURCE_DIR}/doc/${name}.in ${page} @ONLY)
+endforeach()
+
+include(GNUInstallDirs)
+install(TARGETS mixload mixcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${DOS_COM} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload)
+install(FILES ${DIST_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/stereo.mix ${CMAKE_SOURCE_DIR}/examples/mono.mix
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(NOT MIXLOAD_PACKAGE)
+  return()
+endif()
 
 # scripts/install-deps installs these (Debian's zip, mtools and git).
 find_program(DIST_ZIP_PROGRAM zip)
@@ -9,20 +32,26 @@ find_program(DIST_MCOPY mcopy)
 find_program(DIST_GIT git)
 foreach(var DIST_ZIP_PROGRAM DIST_MFORMAT DIST_MCOPY DIST_GIT)
   if(NOT ${var})
-    message(FATAL_ERROR "${var}: not found; the DOS package needs zip, mtools and git")
+    message(FATAL_ERROR "${var}: not found; the DOS packages need zip, mtools and git "
+                        "(or configure with -DMIXLOAD_PACKAGE=OFF)")
   endif()
 endforeach()
 
-string(REPLACE "." "" DIST_DIGITS "${PROJECT_VERSION}")
-set(DIST_NAME MIXLD${DIST_DIGITS})
+# The LSM's Primary-site: where the package is published, when it is.
+set(MIXLOAD_PRIMARY_SITE "none yet" CACHE STRING "Primary-site of the FreeDOS package's LSM")
+
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(DIST_WORK_DIR ${CMAKE_BINARY_DIR}/dist.work)
 set(DIST_EPOCH_FILE ${DIST_WORK_DIR}/epoch)
+set(DIST_COMMIT_FILE ${DIST_WORK_DIR}/commit)
 set(DIST_ZIP ${DIST_DIR}/${DIST_NAME}.ZIP)
 set(DIST_IMG ${DIST_DIR}/${DIST_NAME}.IMG)
+set(DIST_FREEDOS_ZIP ${DIST_DIR}/freedos/MIXLOAD.ZIP)
 set(DIST_SOURCES
   ${CMAKE_SOURCE_DIR}/doc/mixload.txt
   ${CMAKE_SOURCE_DIR}/doc/file_id.diz
+  ${CMAKE_SOURCE_DIR}/dist/mixload.lsm
+  ${CMAKE_SOURCE_DIR}/LICENSE
   ${CMAKE_SOURCE_DIR}/examples/stereo.mix
   ${CMAKE_SOURCE_DIR}/examples/mono.mix)
 
@@ -32,45 +61,35 @@ set(DIST_PACKAGE_ARGS
   -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
   -DCOM=${DOS_COM}
   -DVERSION=${PROJECT_VERSION}
+  -DDESCRIPTION=${PROJECT_DESCRIPTION}
+  -DPRIMARY_SITE=${MIXLOAD_PRIMARY_SITE}
   -DEPOCH_FILE=${DIST_EPOCH_FILE}
   -DZIP=${DIST_ZIP_PROGRAM}
   -DMFORMAT=${DIST_MFORMAT}
-  -DMCOPY=${DIST_MCOPY})
+  -DMCOPY=${DIST_MCOPY}
+  -DGIT=${DIST_GIT})
 set(DIST_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 
-# Runs on every build; the file changes, and the package is remade, only
-# when the timestamp does.
+# Runs on every build; the file changes, and the packages are remade, only
+# when the timestamp or the commit does.
 add_custom_target(dist_epoch
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGIT=${DIST_GIT}
-          -DOUT=${DIST_EPOCH_FILE} -P ${CMAKE_CURRENT_LIST_DIR}/epoch.cmake
-  BYPRODUCTS ${DIST_EPOCH_FILE}
+          -DOUT=${DIST_EPOCH_FILE} -DCOMMIT_OUT=${DIST_COMMIT_FILE}
+          -P ${CMAKE_CURRENT_LIST_DIR}/epoch.cmake
+  BYPRODUCTS ${DIST_EPOCH_FILE} ${DIST_COMMIT_FILE}
   COMMENT "Package timestamp"
   VERBATIM)
 
 add_custom_command(
-  OUTPUT ${DIST_ZIP} ${DIST_IMG}
+  OUTPUT ${DIST_ZIP} ${DIST_IMG} ${DIST_FREEDOS_ZIP}
   COMMAND ${CMAKE_COMMAND} ${DIST_PACKAGE_ARGS} -DOUT_DIR=${DIST_DIR}
           -DWORK_DIR=${DIST_WORK_DIR} -P ${DIST_PACKAGE_SCRIPT}
-  DEPENDS ${DOS_COM} mixload_com dist_epoch ${DIST_EPOCH_FILE} ${DIST_SOURCES}
+  DEPENDS ${DOS_COM} mixload_com dist_epoch ${DIST_EPOCH_FILE} ${DIST_COMMIT_FILE}
+          ${DIST_SOURCES}
           ${DIST_PACKAGE_SCRIPT}
-  COMMENT "Making ${DIST_NAME}.ZIP and ${DIST_NAME}.IMG"
+  COMMENT "Making ${DIST_NAME}.ZIP, ${DIST_NAME}.IMG and freedos/MIXLOAD.ZIP"
   VERBATIM)
-add_custom_target(dist ALL DEPENDS ${DIST_ZIP} ${DIST_IMG})
+add_custom_target(dist ALL DEPENDS ${DIST_ZIP} ${DIST_IMG} ${DIST_FREEDOS_ZIP})
 
-# The man pages carry the version and the package's name.
-set(DIST_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/mixload.1 ${CMAKE_BINARY_DIR}/doc/mixcheck.1)
-foreach(page ${DIST_MAN_PAGES})
-  get_filename_component(name ${page} NAME)
-  configure_file(${CMAKE_SOURCE_DIR}/doc/${name}.in ${page} @ONLY)
-endforeach()
-
-include(GNUInstallDirs)
-install(TARGETS mixload RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET mixcheck)
-  install(TARGETS mixcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(FILES ${DOS_COM} ${DIST_ZIP} ${DIST_IMG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload)
-install(FILES ${DIST_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/examples/stereo.mix ${CMAKE_SOURCE_DIR}/examples/mono.mix
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${DIST_ZIP} ${DIST_IMG} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload)
+install(FILES ${DIST_FREEDOS_ZIP} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload/freedos)

@@ -3,7 +3,7 @@
 # commit. The file is rewritten only when the value changes, so the
 # package is remade only then.
 #
-# usage: cmake -DSOURCE_DIR=DIR -DGIT=GIT -DOUT=FILE -P epoch.cmake
+# usage: cmake -DSOURCE_DIR=DIR -DGIT=GIT -DOUT=FILE [-DCOMMIT_OUT=FILE] -P epoch.cmake
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -34,4 +34,24 @@ if(EXISTS "${OUT}")
 endif()
 if(NOT old STREQUAL "${epoch}\n")
   file(WRITE "${OUT}" "${epoch}\n")
+endif()
+
+# The commit, beside it, so that the sources in the FreeDOS package are
+# taken again when the commit changes even if the timestamp does not.
+if(DEFINED COMMIT_OUT)
+  execute_process(
+    COMMAND "${GIT}" -C "${SOURCE_DIR}" rev-parse HEAD
+    OUTPUT_VARIABLE commit
+    ERROR_QUIET
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    set(commit "none\n")
+  endif()
+  set(old "")
+  if(EXISTS "${COMMIT_OUT}")
+    file(READ "${COMMIT_OUT}" old)
+  endif()
+  if(NOT old STREQUAL "${commit}")
+    file(WRITE "${COMMIT_OUT}" "${commit}")
+  endif()
 endif()

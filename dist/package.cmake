@@ -1,14 +1,20 @@
-# Makes the DOS package: MIXLDxyz.ZIP and the 1.44 MB floppy image
-# MIXLDxyz.IMG in OUT_DIR, both holding the same files in the same order.
-# The text files are made from their sources here: the version filled in,
-# and CR LF line ends. Every timestamp and the volume serial come from the
-# one time in EPOCH_FILE, so the same inputs give the same bytes.
+# Makes the DOS packages in OUT_DIR: MIXLDxyz.ZIP and the 1.44 MB floppy
+# image MIXLDxyz.IMG, both holding the same files in the same order, and
+# the FreeDOS package freedos/MIXLOAD.ZIP, laid out as FreeDOS's package
+# tools expect, with the commit's sources. The text files are made from
+# their sources here: the version filled in, and CR LF line ends. Every
+# timestamp and the volume serial come from the one time in EPOCH_FILE, so
+# the same inputs give the same bytes.
 #
 # usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DVERSION=X.Y.Z
+#              -DDESCRIPTION=TEXT -DPRIMARY_SITE=TEXT
 #              -DEPOCH_FILE=FILE -DOUT_DIR=DIR -DWORK_DIR=DIR
-#              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -P package.cmake
+#              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -P package.cmake
 
-foreach(var SOURCE_DIR COM VERSION EPOCH_FILE OUT_DIR WORK_DIR ZIP MFORMAT MCOPY)
+cmake_minimum_required(VERSION 3.16)
+
+foreach(var SOURCE_DIR COM VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
+        ZIP MFORMAT MCOPY GIT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package.cmake needs -D${var}=...")
   endif()
@@ -18,15 +24,28 @@ endforeach()
 # ASCII with LF line ends; those under doc/ may hold @PROJECT_VERSION@.
 set(PACKAGE_TEXTS
   MIXLOAD.TXT doc/mixload.txt
+  LICENSE.TXT LICENSE
   STEREO.MIX  examples/stereo.mix
   MONO.MIX    examples/mono.mix
-  FILE_ID.DIZ doc/file_id.diz)
-set(PACKAGE_FILES MIXLOAD.COM MIXLOAD.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ)
+  FILE_ID.DIZ doc/file_id.diz
+  MIXLOAD.LSM dist/mixload.lsm)
+set(PACKAGE_FILES MIXLOAD.COM MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ)
+
+# The FreeDOS package: its path inside the ZIP, then the file it holds.
+set(FREEDOS_FILES
+  APPINFO/MIXLOAD.LSM        MIXLOAD.LSM
+  BIN/MIXLOAD.COM            MIXLOAD.COM
+  DOC/MIXLOAD/MIXLOAD.TXT    MIXLOAD.TXT
+  DOC/MIXLOAD/LICENSE.TXT    LICENSE.TXT
+  DOC/MIXLOAD/STEREO.MIX     STEREO.MIX
+  DOC/MIXLOAD/MONO.MIX       MONO.MIX
+  SOURCE/MIXLOAD/SOURCES.ZIP SOURCES.ZIP)
 
 string(REPLACE "." "" digits "${VERSION}")
 set(base "MIXLD${digits}")
 set(zip_file "${OUT_DIR}/${base}.ZIP")
 set(img_file "${OUT_DIR}/${base}.IMG")
+set(freedos_zip "${OUT_DIR}/freedos/MIXLOAD.ZIP")
 
 file(READ "${EPOCH_FILE}" epoch)
 string(STRIP "${epoch}" epoch)
@@ -42,20 +61,26 @@ endwhile()
 
 set(files "${WORK_DIR}/files")
 file(REMOVE_RECURSE "${files}")
-file(MAKE_DIRECTORY "${files}" "${OUT_DIR}")
-file(REMOVE "${zip_file}" "${img_file}")
+file(MAKE_DIRECTORY "${files}" "${OUT_DIR}/freedos")
+file(REMOVE "${zip_file}" "${img_file}" "${freedos_zip}")
 
 function(fail what)
-  file(REMOVE "${zip_file}" "${img_file}")
+  file(REMOVE "${zip_file}" "${img_file}" "${freedos_zip}")
   message(FATAL_ERROR "${what}")
 endfunction()
+
+# ZIP and FAT dates are local times: UTC here, whatever the machine's zone.
+# CMake's own timestamps follow SOURCE_DATE_EPOCH too.
+set(ENV{TZ} UTC0)
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+string(TIMESTAMP ENTERED_DATE "%Y-%m-%d" UTC)
 
 set(PROJECT_VERSION "${VERSION}")
 set(texts ${PACKAGE_TEXTS})
 while(texts)
   list(POP_FRONT texts name source)
   file(READ "${SOURCE_DIR}/${source}" text)
-  if(source MATCHES "^doc/")
+  if(source MATCHES "^(doc|dist)/")
     string(CONFIGURE "${text}" text @ONLY)
   endif()
   string(REPLACE "\r\n" "\n" text "${text}")
@@ -64,10 +89,17 @@ while(texts)
 endwhile()
 configure_file("${COM}" "${files}/MIXLOAD.COM" COPYONLY)
 
-# ZIP and FAT dates are local times: UTC here, whatever the machine's zone.
-set(ENV{TZ} UTC0)
-set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-foreach(name ${PACKAGE_FILES})
+# The sources as committed: git archive gives the same bytes for the same
+# commit, its entries dated at the commit.
+execute_process(
+  COMMAND "${GIT}" -C "${SOURCE_DIR}" archive --format=zip -9 --prefix=mixload/
+          -o "${files}/SOURCES.ZIP" HEAD
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("git archive failed: the FreeDOS package needs the sources' commit")
+endif()
+
+foreach(name ${PACKAGE_FILES} MIXLOAD.LSM SOURCES.ZIP)
   execute_process(COMMAND touch -d "@${epoch}" "${files}/${name}" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     fail("cannot set the time of ${name}")
@@ -106,4 +138,45 @@ foreach(name ${PACKAGE_FILES})
   endif()
 endforeach()
 
-message(STATUS "Made ${zip_file} and ${img_file}")
+# The FreeDOS tree, its folders included, as FreeDOS's package guide
+# makes it (zip -9 -k). Every entry is Deflated and dated at the
+# timestamp; -X keeps the builder's owners and modes out.
+set(tree "${WORK_DIR}/freedos")
+file(REMOVE_RECURSE "${tree}")
+set(entries ${FREEDOS_FILES})
+while(entries)
+  list(POP_FRONT entries path name)
+  get_filename_component(folder "${tree}/${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  configure_file("${files}/${name}" "${tree}/${path}" COPYONLY)
+  list(APPEND zip_entries "${path}")
+endwhile()
+# Each folder before what it holds, and nothing left to the order in which
+# the file system lists a folder.
+set(zip_names "")
+foreach(path ${zip_entries})
+  string(REGEX MATCHALL "[^/]+/" parts "${path}")
+  set(prefix "")
+  foreach(part ${parts})
+    string(APPEND prefix "${part}")
+    string(REGEX REPLACE "/$" "" folder "${prefix}")
+    if(NOT folder IN_LIST zip_names)
+      list(APPEND zip_names "${folder}")
+    endif()
+  endforeach()
+  list(APPEND zip_names "${path}")
+endforeach()
+file(GLOB_RECURSE tree_entries LIST_DIRECTORIES true "${tree}/*")
+execute_process(COMMAND touch -d "@${epoch}" ${tree_entries} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("cannot set the times of the FreeDOS tree")
+endif()
+execute_process(
+  COMMAND "${ZIP}" -q -X -k -9 "${freedos_zip}" ${zip_names}
+  WORKING_DIRECTORY "${tree}"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("zip failed making ${freedos_zip}")
+endif()
+
+message(STATUS "Made ${zip_file}, ${img_file} and ${freedos_zip}")

@@ -9,16 +9,16 @@
 # MIXLOAD whose serial is that timestamp.
 #
 # usage: contents.sh ZIP IMG MIXLOAD.COM VERSION EPOCH_FILE EXAMPLES_DIR
-#                    UNZIP ZIPINFO MCOPY MDIR MINFO
+#                    LICENSE UNZIP ZIPINFO MCOPY MDIR MINFO
 
 set -u
-zip=$1 img=$2 com=$3 version=$4 epoch_file=$5 examples=$6
-unzip=$7 zipinfo=$8 mcopy=$9
+zip=$1 img=$2 com=$3 version=$4 epoch_file=$5 examples=$6 license=$7
+unzip=$8 zipinfo=$9
 shift 9
-mdir=$1 minfo=$2
+mcopy=$1 mdir=$2 minfo=$3
 
-FILES="MIXLOAD.COM MIXLOAD.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
-TEXTS="MIXLOAD.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
+FILES="MIXLOAD.COM MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
+TEXTS="MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
 
 failures=0
 fail() {
@@ -67,7 +67,12 @@ wide=$(tr -d '\r' <"$diz" | awk 'length > 45 { print NR ": " length " columns" }
 [ -z "$wide" ] || fail "FILE_ID.DIZ: lines wider than 45 columns: $wide"
 for name in FILE_ID.DIZ MIXLOAD.TXT; do
     grep -qF "MIXLOAD $version" "$work/zip/$name" || fail "$name does not name MIXLOAD $version"
+    grep -qF "MIT licence" "$work/zip/$name" || fail "$name does not name the MIT licence"
 done
+sed 's/$/\r/' "$license" >"$work/license"
+cmp -s "$work/license" "$work/zip/LICENSE.TXT" || fail "LICENSE.TXT is not $license with CR LF line ends"
+tr -d '\r' <"$work/zip/LICENSE.TXT" | grep -qx 'Copyright (c) 2026 the mixload authors' ||
+    fail "LICENSE.TXT does not hold the copyright line"
 
 for pair in STEREO.MIX:stereo.mix MONO.MIX:mono.mix; do
     sed 's/$/\r/' "$examples/${pair#*:}" >"$work/example"

@@ -26,20 +26,23 @@ rm -f "$prefix.log"
 
 expected="bin/mixcheck
 bin/mixload
+share/doc/mixload/LICENSE
 share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix
 share/man/man1/mixcheck.1
 share/man/man1/mixload.1
 share/mixload/$name.IMG
 share/mixload/$name.ZIP
-share/mixload/MIXLOAD.COM"
+share/mixload/MIXLOAD.COM
+share/mixload/freedos/MIXLOAD.ZIP"
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files:
 $installed
 expected:
 $expected"
 
-for pair in MIXLOAD.COM:MIXLOAD.COM dist/$name.ZIP:$name.ZIP dist/$name.IMG:$name.IMG; do
+for pair in MIXLOAD.COM:MIXLOAD.COM dist/$name.ZIP:$name.ZIP dist/$name.IMG:$name.IMG \
+            dist/freedos/MIXLOAD.ZIP:freedos/MIXLOAD.ZIP; do
     cmp -s "$build/${pair%:*}" "$prefix/share/mixload/${pair#*:}" ||
         fail "share/mixload/${pair#*:} is not $build/${pair%:*}"
 done

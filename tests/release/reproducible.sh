@@ -1,12 +1,13 @@
 #!/bin/sh
 # Runs the packaging step alone twice, into two fresh folders a few seconds
-# apart, and checks that both give the build's ZIP and IMG byte for byte.
+# apart, and checks that both give the build's packages byte for byte: the
+# ZIP, the IMG and the FreeDOS ZIP, named by their paths in DIST_DIR.
 # Prints the SHA-256 of each.
 #
-# usage: reproducible.sh ZIP IMG CMAKE PACKAGE_SCRIPT PACKAGE_ARGS...
+# usage: reproducible.sh DIST_DIR "NAME..." CMAKE PACKAGE_SCRIPT PACKAGE_ARGS...
 
 set -u
-zip=$1 img=$2 cmake=$3 script=$4
+dist=$1 names=$2 cmake=$3 script=$4
 shift 4
 
 work=$(mktemp -d) || exit 1
@@ -21,8 +22,8 @@ for run in first second; do
 done
 
 failures=0
-for made in "$zip" "$img"; do
-    name=$(basename "$made")
+for name in $names; do
+    made=$dist/$name
     for run in first second; do
         if ! cmp "$made" "$work/$run/dist/$name"; then
             echo "FAIL: the $run run's $name differs from $made" >&2
