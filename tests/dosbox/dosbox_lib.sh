@@ -22,9 +22,10 @@ errorlevel_to() {
 
 # run_dosbox DOSBOX WORK BATCH: runs BATCH headless with a private
 # configuration in WORK (no sound, a fixed speed, the card at 220h), and
-# fails when DOSBox does not get to the end of it.
+# fails when DOSBox does not get to the end of it. DOSBOX_SBTYPE=none
+# takes the card out.
 run_dosbox() {
-    cat >"$2/dosbox.conf" <<'CONF'
+    cat >"$2/dosbox.conf" <<CONF
 [sdl]
 fullscreen=false
 output=surface
@@ -37,7 +38,7 @@ cycles=fixed 50000
 [mixer]
 nosound=true
 [sblaster]
-sbtype=sb16
+sbtype=${DOSBOX_SBTYPE:-sb16}
 sbbase=220
 [speaker]
 pcspeaker=false
