@@ -97,7 +97,9 @@ one() {
         failures=$((failures + 1))
         return
     fi
-    echo "$name: $lines lines, ERRORLEVEL $level, as on the host"
+    unit=lines
+    [ "$lines" -ne 1 ] || unit=line
+    echo "$name: $lines $unit of stdout, ERRORLEVEL $level, as on the host"
 }
 
 case $group in
