@@ -1,0 +1,148 @@
+#!/bin/sh
+# MIXLOAD.COM on FreeDOS under QEMU, as a user runs it: from drive B:, on a
+# real DOS kernel and shell loaded by SeaBIOS, with QEMU's SB16 at 0x220 or
+# no card at all. Each case is one boot (qemu_run.sh): its stdout goes to
+# B:\OUT.TXT, its ERRORLEVEL comes back as QEMU's exit status. Both must
+# equal what build/mixload gives for the same file and arguments (LF read
+# as CR LF; the SB16 answers as the simulated card `dsp` does, no card as
+# `none`), and each case's own expectation.
+#
+# usage: qemu_cases.sh GROUP BOOT_IMG RELEASE_IMG MIXLOAD.COM HOST_MIXLOAD STEREO_MIX
+#   GROUP: examples | no_card | args | cpu | levels
+# An empty BOOT_IMG skips the test (status 77).
+
+set -u
+group=$1 boot=$2 release=$3 com=$4 host=$5 stereo=$6
+here=$(dirname "$0")
+
+if [ -z "$boot" ]; then
+    echo "SKIP: no FreeDOS boot floppy; configure with -DMIXLOAD_FREEDOS_IMAGE=PATH (scripts/test uses ../shared/freedos/FD144.IMG)"
+    exit 77
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+[ -f "$boot" ] || fail "MIXLOAD_FREEDOS_IMAGE is $boot, which does not exist"
+
+work=$(mktemp -d) || fail "no temp folder"
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1 HOME="$work"
+
+# B: for the folder case: the program and the example as SOUND\SETUP.MIX.
+mkdir "$work/tree" "$work/tree/SOUND"
+cp "$com" "$work/tree/MIXLOAD.COM" || fail "no $com"
+cp "$stereo" "$work/tree/SOUND/SETUP.MIX" || fail "no $stereo"
+
+failures=0
+
+# one NAME EXPECT_STATUS EXPECT_OUT QEMU_OPTIONS B_SOURCE MIXLOAD_ARG
+#   EXPECT_OUT: "14 lines", or the one line the program must print.
+#   MIXLOAD_ARG: the DOS argument, or "" for none. The host runs with the
+#   same name in a folder holding the same file, taken from B:.
+one() {
+    name=$1 want_status=$2 want_out=$3 options=$4 b_source=$5 arg=$6
+    dir=$work/$name
+    mkdir "$dir" "$dir/host"
+
+    # shellcheck disable=SC2086 # options are words
+    level=$(sh "$here/qemu_run.sh" $options "$boot" "$b_source" "$dir/B.IMG" \
+        "B:\\MIXLOAD $arg > B:\\OUT.TXT") || {
+        echo "FAIL: $name: the QEMU run did not finish" >&2
+        failures=$((failures + 1))
+        return
+    }
+    if ! mcopy -n -i "$dir/B.IMG" ::/OUT.TXT "$dir/OUT.TXT" 2>/dev/null; then
+        echo "FAIL: $name: the run left no B:\\OUT.TXT" >&2
+        failures=$((failures + 1))
+        return
+    fi
+
+    # The host's run: the same file under the same name (.mix added, as the
+    # tool adds it), and the simulated card that QEMU's card behaves as.
+    card=dsp
+    case " $options " in *" --no-sb16 "*) card=none ;; esac
+    host_arg=$(printf '%s' "$arg" | sed 's/^B:\\//; s/\\/\//g')
+    if [ -n "$host_arg" ] && mcopy -n -i "$dir/B.IMG" "::/$host_arg.MIX" "$dir/file" 2>/dev/null; then
+        mkdir -p "$dir/host/$(dirname "$host_arg")"
+        cp "$dir/file" "$dir/host/$host_arg.mix"
+    fi
+    host_status=0
+    if [ -n "$host_arg" ]; then
+        (cd "$dir/host" && MIXLOAD_CARD=$card "$host" "$host_arg" >../host.lf) || host_status=$?
+    else
+        (cd "$dir/host" && MIXLOAD_CARD=$card "$host" >../host.lf) || host_status=$?
+    fi
+    sed 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
+
+    lines=$(tr -cd '\n' <"$dir/OUT.TXT" | wc -c)
+    bad=
+    case $want_out in
+    "14 lines")
+        [ "$lines" -eq 14 ] || bad="$lines lines, not 14" ;;
+    *)
+        [ "$(cat "$dir/OUT.TXT")" = "$(printf '%s\r' "$want_out")" ] && [ "$lines" -eq 1 ] ||
+            bad="not the one line \"$want_out\" in CR LF" ;;
+    esac
+    [ "$level" = "$want_status" ] || bad="${bad:+$bad; }ERRORLEVEL $level, not $want_status"
+    [ "$host_status" = "$want_status" ] || bad="${bad:+$bad; }the host's status is $host_status"
+    cmp -s "$dir/host.out" "$dir/OUT.TXT" || bad="${bad:+$bad; }stdout differs from the host's on card $card"
+    if [ -n "$bad" ]; then
+        echo "FAIL: $name: $bad" >&2
+        echo "DOS stdout:" >&2
+        od -c "$dir/OUT.TXT" | head -20 >&2
+        echo "host stdout (CR LF):" >&2
+        od -c "$dir/host.out" | head -20 >&2
+        failures=$((failures + 1))
+        return
+    fi
+    unit=lines
+    [ "$lines" -ne 1 ] || unit=line
+    echo "$name: $lines $unit of stdout, ERRORLEVEL $level, as on the host"
+}
+
+case $group in
+examples)
+    one stereo 0 "14 lines" --sb16 "$release" 'B:\STEREO'
+    one mono 0 "14 lines" --sb16 "$release" 'B:\MONO'
+    ;;
+no_card)
+    one no_card 3 "DSP not responding." --no-sb16 "$release" 'B:\STEREO'
+    ;;
+args)
+    one missing_file 1 "fopen failed." --sb16 "$release" 'B:\NOSUCH'
+    one in_a_folder 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP'
+    # No argument: the name is ".mix", which A:\, the current folder, lacks.
+    one no_argument 1 "fopen failed." --sb16 "$release" ''
+    ;;
+cpu)
+    one cpu_486 0 "14 lines" "--sb16 --cpu 486" "$release" 'B:\STEREO'
+    one cpu_pentium 0 "14 lines" "--sb16 --cpu pentium" "$release" 'B:\STEREO'
+    ;;
+levels)
+    # The runner itself on levels that QEMU's 8-bit status alone cannot
+    # tell from 0 and 127 (2N+1 wraps): a program that only exits with N
+    # (mov ax,4C00h+N; int 21h).
+    mkdir "$work/levels"
+    for n in 128 255; do
+        printf "\270$(printf '\\%03o' $n)\114\315\041" >"$work/levels/EXIT$n.COM"
+        got=$(sh "$here/qemu_run.sh" "$boot" "$work/levels" "$work/L.IMG" "B:\\EXIT$n") || {
+            echo "FAIL: levels: the run of EXIT$n did not finish" >&2
+            failures=$((failures + 1))
+            continue
+        }
+        if [ "$got" != $n ]; then
+            echo "FAIL: levels: EXIT$n gave ERRORLEVEL $got" >&2
+            failures=$((failures + 1))
+        else
+            echo "EXIT$n: ERRORLEVEL $got"
+        fi
+    done
+    ;;
+*)
+    fail "unknown group $group"
+    ;;
+esac
+
+[ $failures -eq 0 ] || exit 1
