@@ -20,7 +20,9 @@
 #   DSP Buffer status read, result 7f                          (counted)
 # Each of the four must appear, or the test fails: a Bochs whose SB16 logs
 # less (wavemode=0 drops the DSP lines) cannot pass on a short record.
-# The lines before the first probe are Bochs's own power-on reset.
+# The lines before the first probe are Bochs's own power-on reset. For the
+# first file, STEREO.MIX, the SB16's own reading of three bytes is checked
+# too, as the manual describes it.
 
 set -u
 boot=$1 com=$2 host=$3 case_mixfiles=$4 golden=$5 examples=$6 bochs=${7:-bochs}
@@ -149,6 +151,15 @@ for kind in "port:$n_port:Write access to 0x022f (value = ...): unsupported port
     [ "$count" -gt 0 ] || fail "the SB16 log has no line \"${kind#*:*:}\"; Bochs's settings or log format changed"
 done
 [ "$runs" -eq "$files" ] || fail "the SB16 log holds $runs probes for $files files"
+
+# What the SB16 made of STEREO.MIX, the first file, as the manual tells it:
+# 43h ignored, 41h a command with two operand bytes, and B5h (the register
+# byte of MICL 0) the start of a 16-bit DMA transfer.
+awk '/Write access to 0x022f/ { run++ } run == 1' "$work/sb16.log" >"$work/stereo.log"
+for line in 'unknown DSP command 43, ignored' 'DSP command 41 with 2 arg bytes' \
+    'DMA initialized. Cmd b5'; do
+    grep -qF "$line" "$work/stereo.log" || fail "the SB16 did not log \"$line\" for STEREO.MIX"
+done
 
 failures=0 equal=0 i=0
 printf '%-8s %-44s %6s %s\n' FILE FROM STDOUT ERRORLEVEL
