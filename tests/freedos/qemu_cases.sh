@@ -8,7 +8,8 @@
 # `none`), and each case's own expectation.
 #
 # usage: qemu_cases.sh GROUP BOOT_IMG RELEASE_IMG MIXLOAD.COM HOST_MIXLOAD STEREO_MIX
-#   GROUP: examples | no_card | args | cpu | levels
+#   GROUP: examples | no_card | args | cpu | package | levels
+#   For package, RELEASE_IMG is the FreeDOS package's ZIP instead.
 # An empty BOOT_IMG skips the test (status 77).
 
 set -u
@@ -64,9 +65,13 @@ one() {
     card=dsp
     case " $options " in *" --no-sb16 "*) card=none ;; esac
     host_arg=$(printf '%s' "$arg" | sed 's/^B:\\//; s/\\/\//g')
-    if [ -n "$host_arg" ] && mcopy -n -i "$dir/B.IMG" "::/$host_arg.MIX" "$dir/file" 2>/dev/null; then
+    case $host_arg in
+    *.[Mm][Ii][Xx]) dos_file=$host_arg host_file=$host_arg ;;
+    *) dos_file=$host_arg.MIX host_file=$host_arg.mix ;;
+    esac
+    if [ -n "$host_arg" ] && mcopy -n -i "$dir/B.IMG" "::/$dos_file" "$dir/file" 2>/dev/null; then
         mkdir -p "$dir/host/$(dirname "$host_arg")"
-        cp "$dir/file" "$dir/host/$host_arg.mix"
+        cp "$dir/file" "$dir/host/$host_file"
     fi
     host_status=0
     if [ -n "$host_arg" ]; then
@@ -113,12 +118,33 @@ no_card)
 args)
     one missing_file 1 "fopen failed." --sb16 "$release" 'B:\NOSUCH'
     one in_a_folder 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP'
+    # The file's full name, as DOS users type it: opened as it is.
+    one full_name 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP.MIX'
     # No argument: the name is ".mix", which A:\, the current folder, lacks.
     one no_argument 1 "fopen failed." --sb16 "$release" ''
     ;;
 cpu)
     one cpu_486 0 "14 lines" "--sb16 --cpu 486" "$release" 'B:\STEREO'
     one cpu_pentium 0 "14 lines" "--sb16 --cpu pentium" "$release" 'B:\STEREO'
+    ;;
+package)
+    # The FreeDOS package unpacked at the root of B:, as the package tools
+    # lay it out, and its example run from there.
+    mkdir "$work/pkg"
+    (cd "$work/pkg" && unzip -q "$release") || fail "cannot unpack $release"
+    level=$(sh "$here/qemu_run.sh" --sb16 "$boot" "$work/pkg" "$work/P.IMG" 'B:' \
+        '\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO > \OUT.TXT') || fail "the QEMU run did not finish"
+    mcopy -n -i "$work/P.IMG" ::/OUT.TXT "$work/OUT.TXT" || fail "the run left no B:\OUT.TXT"
+    mkdir "$work/host"
+    cp "$work/pkg/DOC/MIXLOAD/STEREO.MIX" "$work/host/STEREO.mix"
+    (cd "$work/host" && MIXLOAD_CARD=dsp "$host" STEREO) | sed 's/$/\r/' >"$work/host.out"
+    [ "$(wc -l <"$work/host.out")" -eq 14 ] || fail "the host printed $(wc -l <"$work/host.out") lines"
+    cmp -s "$work/host.out" "$work/OUT.TXT" || {
+        od -c "$work/OUT.TXT" | head -20 >&2
+        fail "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO printed other than the host"
+    }
+    [ "$level" = 0 ] || fail "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO left ERRORLEVEL $level"
+    echo "package: 14 lines of stdout, ERRORLEVEL 0, as on the host"
     ;;
 levels)
     # The runner itself on levels that QEMU's 8-bit status alone cannot
