@@ -28,13 +28,19 @@ if(NOT epoch MATCHES "^[0-9]+$" OR epoch LESS 315532800 OR epoch GREATER 4102444
                       "between 1980 and 2099 in seconds since 1970")
 endif()
 
-set(old "")
-if(EXISTS "${OUT}")
-  file(READ "${OUT}" old)
-endif()
-if(NOT old STREQUAL "${epoch}\n")
-  file(WRITE "${OUT}" "${epoch}\n")
-endif()
+# Rewritten only when the text changes, so that what depends on the file
+# is remade only then.
+function(write_if_changed path text)
+  set(old "")
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+  endif()
+  if(NOT old STREQUAL "${text}")
+    file(WRITE "${path}" "${text}")
+  endif()
+endfunction()
+
+write_if_changed("${OUT}" "${epoch}\n")
 
 # The commit, beside it, so that the sources in the FreeDOS package are
 # taken again when the commit changes even if the timestamp does not.
@@ -47,11 +53,5 @@ if(DEFINED COMMIT_OUT)
   if(NOT status EQUAL 0)
     set(commit "none\n")
   endif()
-  set(old "")
-  if(EXISTS "${COMMIT_OUT}")
-    file(READ "${COMMIT_OUT}" old)
-  endif()
-  if(NOT old STREQUAL "${commit}")
-    file(WRITE "${COMMIT_OUT}" "${commit}")
-  endif()
+  write_if_changed("${COMMIT_OUT}" "${commit}")
 endif()
