@@ -1,77 +1,20 @@
 // The wording: turns what a route run recorded into FILE:LINE:COL: lines,
 // one per read, with the route's traps as warnings and its syntax error as
-// an error, then the entries the route never read.
+// an error, then the entries the route never read. The entries of each
+// route are worded in explain_register.cpp and explain_dsp.cpp.
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "mixcheck/mixcheck.h"
-
-const int LINE_SIZE = 2048;
-const uint8_t DSP_CMD_CHANNEL_BYTE = 0x43;
-const char INVALID_MASTER_TEXT[] = "invalid master volume input!";
-
-const int MAX_EXPLAINED = 8;
-const int KEY_SIZE = 320;
-
-// An explanation already printed in full, and where.
-struct explained {
-    char key[KEY_SIZE];
-    long offset;
-};
-
-// The lines about one route run of one file.
-struct wording {
-    const options *opt;
-    source *s;
-    const char *path;
-    const route_run *run;
-    route_counts *counts;
-    explained seen[MAX_EXPLAINED];
-    int seen_count;
-};
+#include "mixcheck/explain.h"
 
 const char *route_title(route_kind route)
 {
     return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
 }
 
-struct line_buf {
-    char text[LINE_SIZE];
-    int length;
-};
-
-static void add(line_buf *b, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-static void add(line_buf *b, const char *format, ...)
-{
-    if (b->length >= LINE_SIZE - 1)
-        return;
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(b->text + b->length, (size_t)(LINE_SIZE - b->length), format, args);
-    va_end(args);
-    if (n > 0)
-        b->length = b->length + n < LINE_SIZE - 1 ? b->length + n : LINE_SIZE - 1;
-}
-
-// Text from the file as it stands, with bytes that would not show escaped.
-static void add_text(line_buf *b, const char *text)
-{
-    if (!*text) {
-        add(b, "\"\"");
-        return;
-    }
-    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
-        if (*p < ' ' || *p >= 0x7F || *p == '\\' || *p == '"')
-            add(b, "\\x%02x", *p);
-        else
-            add(b, "%c", *p);
-    }
-}
-
-static void add_place(line_buf *b, wording *w, long offset)
+void add_place(line_buf *b, wording *w, long offset)
 {
     int line, column;
     place(w->s, offset, &line, &column);
@@ -80,7 +23,7 @@ static void add_place(line_buf *b, wording *w, long offset)
 
 // The bytes a record sent, one bracket per run of writes to one port, in
 // the order they went out: [22c: 43 81 41].
-static void add_bytes(line_buf *b, const record *r)
+void add_bytes(line_buf *b, const record *r)
 {
     int port = -1;
     for (int i = 0; i < r->event_count; i++) {
@@ -97,7 +40,7 @@ static void add_bytes(line_buf *b, const record *r)
         add(b, "]");
 }
 
-static int out_count(const record *r)
+int out_count(const record *r)
 {
     int n = 0;
     for (int i = 0; i < r->event_count; i++)
@@ -105,7 +48,7 @@ static int out_count(const record *r)
     return n;
 }
 
-static int nth_out(const record *r, int index)
+int nth_out(const record *r, int index)
 {
     for (int i = 0; i < r->event_count; i++)
         if (r->events[i].kind == 'o' && index-- == 0)
@@ -121,7 +64,7 @@ static int first_in(const record *r)
     return -1;
 }
 
-static const compare_info *find_compare(const record *r, const char *expected)
+const compare_info *find_compare(const record *r, const char *expected)
 {
     for (int i = 0; i < r->compare_count; i++)
         if (strcmp(r->compares[i].expected, expected) == 0)
@@ -129,22 +72,7 @@ static const compare_info *find_compare(const record *r, const char *expected)
     return nullptr;
 }
 
-static bool is_echo(const char *text)
-{
-    return strcmp(text, INVALID_MASTER_TEXT) != 0;
-}
-
-// A diagnostic line: its traps, each one warning, follow the action.
-struct diagnostic {
-    line_buf body;
-    line_buf traps;
-    int warnings;
-    bool error;
-};
-
-static void trap(diagnostic *d, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-static void trap(diagnostic *d, const char *format, ...)
+void trap(diagnostic *d, const char *format, ...)
 {
     add(&d->traps, "; ");
     va_list args;
@@ -161,7 +89,7 @@ static void trap(diagnostic *d, const char *format, ...)
 
 // A line of the route's explanation: with a place when offset is one, and,
 // under --quiet, the route's name, since its other lines are not shown.
-static void emit_line(const wording *w, bool at_place, long offset, const char *label,
+void emit_line(const wording *w, bool at_place, long offset, const char *label,
                       const char *text)
 {
     bool diagnostic_line = strcmp(label, "warning: ") == 0 || strcmp(label, "error: ") == 0;
@@ -178,7 +106,7 @@ static void emit_line(const wording *w, bool at_place, long offset, const char *
     fprintf(stdout, "%s%s%s%s\n", label, route ? route : "", route ? ": " : "", text);
 }
 
-static void emit(wording *w, long offset, diagnostic *d)
+void emit(wording *w, long offset, diagnostic *d)
 {
     line_buf all = {};
     add(&all, "%s%s", d->body.text, d->traps.text);
@@ -192,7 +120,7 @@ static void emit(wording *w, long offset, diagnostic *d)
 
 // False the first time an explanation with this key is given in the route,
 // which remembers its place; true later, with that place in at.
-static bool explained_before(wording *w, const char *key, long offset, line_buf *at)
+bool explained_before(wording *w, const char *key, long offset, line_buf *at)
 {
     for (int i = 0; i < w->seen_count; i++) {
         if (strcmp(w->seen[i].key, key) == 0) {
@@ -208,17 +136,17 @@ static bool explained_before(wording *w, const char *key, long offset, line_buf 
     return false;
 }
 
-static long read_offset(const record *r)
+long read_offset(const record *r)
 {
     return r->read.words[0].offset;
 }
 
-static bool read_failed(const record *r)
+bool read_failed(const record *r)
 {
     return !r->read.words[0].stored;
 }
 
-static void add_entry_as_read(line_buf *b, const record *r)
+void add_entry_as_read(line_buf *b, const record *r)
 {
     if (read_failed(r)) {
         add(b, "(end of file)");
@@ -264,7 +192,7 @@ static void add_origin(line_buf *b, const wording *w, const record *r)
 // The traps of the reader itself: a token kept short, a value that did not
 // convert, a read that met the end of the file. used says whether the route
 // then sent or echoed the value its store held.
-static void trap_reads(diagnostic *d, wording *w, const record *r, bool used)
+void trap_reads(diagnostic *d, wording *w, const record *r, bool used)
 {
     trap_truncated(d, &r->read.words[0]);
     line_buf origin = {};
@@ -304,7 +232,7 @@ static void trap_reads(diagnostic *d, wording *w, const record *r, bool used)
         trap(d, "%s; the value store keeps %d", where.text, r->value_after);
 }
 
-static void trap_clamped(diagnostic *d, int16_t value, int high)
+void trap_clamped(diagnostic *d, int16_t value, int high)
 {
     if (value > high)
         trap(d, "%d is above %d and is sent as %d", value, high, high);
@@ -380,156 +308,13 @@ static void explain_probe(wording *w, const record *r)
     emit_line(w, false, -1, "", b.text);
 }
 
-static bool is_master_name(const char *name)
+
+bool is_master_name(const char *name)
 {
     return names_match(name, "MASTERL") ||
            names_match(name, "MASTERR");
 }
 
-static void explain_register_entry(wording *w, const record *r, int bytes_before)
-{
-    diagnostic d = {};
-    long offset = read_offset(r);
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": ");
-    int outs = out_count(r);
-    const compare_info *c = r->compare_count ? &r->compares[r->compare_count - 1] : nullptr;
-
-    if (r->syntax_error && c) {
-        add(&d.body, "expected %s here, found ", c->expected);
-        add_text(&d.body, c->found);
-        if (read_failed(r))
-            add(&d.body, " (the name store's old content)");
-        add(&d.body, "; syntax error: the route stops here, and the %d bytes already sent "
-                     "(probe included) stay sent", bytes_before);
-        if (strcmp(c->expected, "MASTERL") == 0 && !is_master_name(c->found))
-            add(&d.body, "; this route takes 13 entries after the header and expects MASTERL "
-                         "as the 12th, while the DSP-command route takes 12 channel entries and "
-                         "then 2 master entries, so a file laid out for a DSP card has one "
-                         "channel entry more here");
-        d.error = true;
-        trap_reads(&d, w, r, false);
-    } else if (outs == 0) {
-        add(&d.body, c ? "name compared, value ignored" : "name not compared, value ignored");
-        trap_reads(&d, w, r, false);
-    } else {
-        uint8_t byte = (uint8_t)nth_out(r, 0);
-        bool master = c && strncmp(c->expected, "MASTER", 6) == 0;
-        add(&d.body, "%slevel %d ", master ? "master " : "", (byte >> 4) & 7);
-        add_bytes(&d.body, r);
-        trap_reads(&d, w, r, true);
-        trap_clamped(&d, r->value_after, master ? MASTER_HIGH : CHANNEL_HIGH);
-    }
-    emit(w, offset, &d);
-}
-
-static void add_echo(line_buf *b, wording *w, const record *r)
-{
-    for (int i = 0; i < r->print_count; i++) {
-        add(b, ", echo \"");
-        add_text(b, r->prints[i]);
-        add(b, "\"");
-        w->counts->echoes++;
-    }
-}
-
-static void explain_dsp_channel(wording *w, const record *r)
-{
-    diagnostic d = {};
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": ");
-    int reg = nth_out(r, 1);
-    add(&d.body, "channel %d ", reg >= 0 ? reg & 0x0F : 0);
-    add_bytes(&d.body, r);
-    add_echo(&d.body, w, r);
-    if (nth_out(r, 0) != DSP_CMD_CHANNEL_BYTE)
-        internal_error("a channel entry that sent no channel command");
-    if (!read_failed(r) && is_master_name(r->read.words[0].text)) {
-        line_buf at = {};
-        bool before = explained_before(w, "channel by place", read_offset(r), &at);
-        if (before)
-            add(&d.body, "; ");
-        else
-            add(&d.body, "; this route takes the %d entries after the header as channel levels "
-                         "by place alone, so ", DSP_CHANNELS);
-        add_text(&d.body, r->read.words[0].text);
-        add(&d.body, ", a master level on the register-port route, is channel %d here",
-            reg & 0x0F);
-        if (before)
-            add(&d.body, ", by place alone as at %s", at.text);
-    }
-    trap_reads(&d, w, r, true);
-    trap_clamped(&d, r->value_after, CHANNEL_HIGH);
-    emit(w, read_offset(r), &d);
-}
-
-static void explain_dsp_master(wording *w, const record *r, int index, bool after_channels,
-                               bool first_master_read)
-{
-    diagnostic d = {};
-    const char *side = index == 0 ? "left" : "right";
-    const char *natural = index == 0 ? "MASTERL" : "MASTERR";
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": master %s ", side);
-    bool invalid = r->print_count > 0 && !is_echo(r->prints[0]);
-    if (invalid) {
-        add(&d.body, "not sent: the route prints \"%s\"", INVALID_MASTER_TEXT);
-    } else {
-        add_bytes(&d.body, r);
-        add_echo(&d.body, w, r);
-    }
-    if (!read_failed(r) && !names_match(r->read.words[0].text, natural)) {
-        line_buf at = {};
-        if (explained_before(w, "master by place", read_offset(r), &at)) {
-            add(&d.body, "; ");
-            add_text(&d.body, r->read.words[0].text);
-            add(&d.body, " is the %s master here, by place alone as at %s", side, at.text);
-        } else {
-            add(&d.body, "; this route takes the two entries after %s as the left and the "
-                         "right master by place alone, so ",
-                after_channels ? "the 12 channel entries" : "the header");
-            add_text(&d.body, r->read.words[0].text);
-            add(&d.body, " is the %s master here", side);
-        }
-    }
-    trap_reads(&d, w, r, !invalid);
-    if (read_failed(r) && index == 1 && first_master_read && after_channels)
-        add(&d.traps, "; this route reads 14 entries after the header, 12 channel entries and "
-                      "then 2 master entries, where the register-port layout has 13");
-    if (invalid)
-        trap(&d, "%d is outside 0..%d, so this master level is not set", r->value_after,
-             MASTER_HIGH);
-    emit(w, read_offset(r), &d);
-}
-
-static void explain_guard(wording *w)
-{
-    bool reads_hit_end = false;
-    long last_value_offset = -1;
-    for (int i = 0; i < w->run->record_count; i++) {
-        const record *r = &w->run->records[i];
-        if (r->kind == REC_PROBE)
-            continue;
-        if (read_failed(r) || (r->read.number.attempted && r->read.number.at_end) ||
-            (r->kind == REC_HEADER && !r->read.words[1].stored))
-            reads_hit_end = true;
-        if (r->read.number.converted)
-            last_value_offset = r->read.number.offset;
-    }
-    diagnostic d = {};
-    add(&d.body, "master section skipped: ");
-    if (reads_hit_end || last_value_offset < 0) {
-        add(&d.body, "the reads reached the end of the file");
-    } else {
-        add(&d.body, "the value at ");
-        add_place(&d.body, w, last_value_offset);
-        add(&d.body, " ends the file with no line end after it");
-    }
-    add(&d.body, ", so the end-of-file indicator was set when the route came to its master "
-                 "section, and the route returned without reading or sending any master level");
-    d.warnings = 1;
-    emit(w, w->s->size, &d);
-}
 static void explain_route(wording *w)
 {
     int bytes_before = 0;
@@ -597,8 +382,9 @@ static void add_unread_reason(line_buf *b, const wording *w)
 static void explain_unread(wording *w)
 {
     int count = 0;
-    read_info leftover;
-    while (read_leftover(&leftover)) {
+    const route_run *run = w->run;
+    for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
+        const read_info &leftover = run->unread[i];
         line_buf b = {};
         add_text(&b, leftover.words[0].text);
         if (leftover.number.converted)
@@ -611,6 +397,11 @@ static void explain_unread(wording *w)
             add_unread_reason(&b, w);
         }
         emit_line(w, true, leftover.words[0].offset, "note: ", b.text);
+    }
+    if (run->unread_count > MAX_UNREAD) {
+        line_buf b = {};
+        add(&b, "%d more entries never read", run->unread_count - MAX_UNREAD);
+        emit_line(w, false, -1, "note: ", b.text);
     }
     if (count == 0) {
         line_buf b = {};
@@ -629,9 +420,4 @@ void explain_run(const options *opt, source *s, const route_run *run, route_coun
     w.counts = counts;
     explain_route(&w);
     explain_unread(&w);
-}
-
-void print_file_error(const char *path, const char *text)
-{
-    fprintf(stdout, "%s: error: %s\n", path, text);
 }

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "mixcheck/mixcheck.h"
+#include "mixcheck/report.h"
 
 // One route of one file, or a file that could not be read.
 struct summary {
@@ -19,13 +20,6 @@ struct summary {
     int bytes;
     route_counts counts;
 };
-
-void internal_error(const char *what)
-{
-    fflush(stdout);
-    fprintf(stderr, "mixcheck: internal limit: %s\n", what);
-    exit(EXIT_INTERNAL);
-}
 
 static void usage(FILE *to)
 {
@@ -110,7 +104,6 @@ static int check_file(const options *opt, const char *path, const bool routes[2]
         explain_run(opt, &s, &run, &counts);
         if (opt->levels)
             print_levels(path, &run);
-        end_route();
         summary *u = &summaries[(*summary_count)++];
         *u = { path, (route_kind)route, false, run.bytes, counts };
         status = worse(status, counts.errors ? EXIT_STOPPED : counts.warnings ? EXIT_WARNINGS
