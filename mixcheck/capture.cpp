@@ -4,19 +4,19 @@
 // - the reader's observer marks where each read starts and ends, gives each
 //   token's place and length, the route's stores after the read and every
 //   name comparison with its result;
-// - the C library's feof is wrapped at link time (-Wl,--wrap), which shows
-//   the DSP route's end-of-file guard before its master section;
-// - printf and puts are wrapped too, so the DSP route's echo lines and its
-//   "invalid master volume input!" land in the entry that caused them. The
-//   mixer sources stay compiled exactly as build/mixload's are (with
-//   -fno-builtin they would compile differently, and stdout would still
-//   have to be taken apart afterwards);
+// - the reader and the routes are built with route_seam.h forced in, which
+//   sends their printf and feof here: the DSP route's echo lines and its
+//   invalid-master message land in the entry that caused them, and its
+//   end-of-file test before the master section is seen. Only those objects
+//   are built so; mixcheck's own output never passes through here;
 // - port_read, port_write and busy_delay are defined here, answer from the
 //   simulated card and record each access in the current entry;
 // - syntax_error longjmps back to run_route, whose route locals are all
 //   trivially destructible.
 // The callbacks carry no context, so the run being recorded is reached
-// through one pointer, set only while a route runs.
+// through one pointer, set only while a route runs. After the route, the
+// same reader reads on to the end of the file for the entries the route
+// never read, and the file is closed: the record is then finished.
 
 #include <setjmp.h>
 #include <stdarg.h>
@@ -31,8 +31,6 @@
 #include "ports/ports.h"
 
 FILE *mix_stream;
-
-extern "C" int __real_feof(FILE *stream);
 
 // The run being recorded, and what is kept only while it runs.
 struct capture {
@@ -198,9 +196,9 @@ static const read_observer OBSERVER = {
     observe_token_start, observe_word, observe_number,
 };
 
-extern "C" int __wrap_feof(FILE *stream)
+int capture_feof(FILE *stream)
 {
-    int result = __real_feof(stream);
+    int result = feof(stream);
     if (active && stream == mix_stream) {
         active->guard_tested = true;
         active->guard_fired = result != 0;
@@ -208,7 +206,7 @@ extern "C" int __wrap_feof(FILE *stream)
     return result;
 }
 
-extern "C" int __wrap_printf(const char *format, ...)
+int capture_printf(const char *format, ...)
 {
     char text[PRINT_SIZE];
     va_list args;
@@ -220,12 +218,6 @@ extern "C" int __wrap_printf(const char *format, ...)
         text[end - 1] = '\0';
     add_print(text);
     return length;
-}
-
-extern "C" int __wrap_puts(const char *text)
-{
-    add_print(text);
-    return 1;
 }
 
 uint8_t port_read(uint16_t port)
@@ -256,7 +248,7 @@ void syntax_error(void)
 // unread. False at the end of the file.
 static bool read_leftover(read_info *leftover)
 {
-    if (__real_feof(mix_stream))
+    if (feof(mix_stream))
         return false;
     memset(leftover, 0, sizeof *leftover);
     char name[TOKEN_SIZE] = "";
@@ -296,10 +288,11 @@ bool run_route(route_run *run, const char *path, route_kind route)
         int chip = detect_register_mixer();
         if (chip != (route == ROUTE_REGISTER))
             internal_error("the simulated card did not answer the probe as expected");
+        // The simulated DSP is always ready, so its route never gives up.
         if (route == ROUTE_REGISTER)
             program_register_mixer();
-        else
-            run->dsp_gave_up = !program_dsp_mixer();
+        else if (!program_dsp_mixer())
+            internal_error("the simulated DSP stopped taking bytes");
     } else {
         run->stopped = true;
     }

@@ -4,120 +4,128 @@
 #include <string.h>
 
 #include "mixcheck/explain.h"
+#include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
 
-const uint8_t DSP_CMD_CHANNEL_BYTE = 0x43;
-const char INVALID_MASTER_TEXT[] = "invalid master volume input!";
-
-static bool is_echo(const char *text)
+static bool is_invalid_master(const char *text)
 {
-    return strcmp(text, INVALID_MASTER_TEXT) != 0;
+    return strcmp(text, DSP_INVALID_MASTER_MESSAGE) == 0;
 }
 
+// The echo lines of an entry, for its own line, counted for the summary.
 static void add_echo(line_buf *b, wording *w, const record *r)
 {
     for (int i = 0; i < r->print_count; i++) {
+        if (is_invalid_master(r->prints[i]))
+            continue;
         add(b, ", echo \"");
         add_text(b, r->prints[i]);
         add(b, "\"");
-        w->counts->echoes++;
+        w->rep.counts->echoes++;
     }
 }
 
-void explain_dsp_channel(wording *w, const record *r)
+// What the name says against the place the route took the entry for:
+// natural is the channel_sequence index the name would need there, and a
+// channel place takes no master name; place says what the place is.
+static void check_name(wording *w, const record *r, int natural, bool channel_place,
+                       const char *place)
 {
-    diagnostic d = {};
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": ");
-    int reg = nth_out(r, 1);
-    add(&d.body, "channel %d ", reg >= 0 ? reg & 0x0F : 0);
-    add_bytes(&d.body, r);
-    add_echo(&d.body, w, r);
-    if (nth_out(r, 0) != DSP_CMD_CHANNEL_BYTE)
-        internal_error("a channel entry that sent no channel command");
-    if (!read_failed(r) && is_master_name(r->read.words[0].text)) {
-        line_buf at = {};
-        bool before = explained_before(w, "channel by place", read_offset(r), &at);
-        if (before)
-            add(&d.body, "; ");
-        else
-            add(&d.body, "; this route takes the %d entries after the header as channel levels "
-                         "by place alone, so ", DSP_CHANNELS);
-        add_text(&d.body, r->read.words[0].text);
-        add(&d.body, ", a master level on the register-port route, is channel %d here",
-            reg & 0x0F);
-        if (before)
-            add(&d.body, ", by place alone as at %s", at.text);
-    }
-    trap_reads(&d, w, r, true);
-    trap_clamped(&d, r->value_after, CHANNEL_HIGH);
-    emit(w, read_offset(r), &d);
-}
-
-void explain_dsp_master(wording *w, const record *r, int index, bool after_channels,
-                               bool first_master_read)
-{
-    diagnostic d = {};
-    const char *side = index == 0 ? "left" : "right";
-    const char *natural = index == 0 ? "MASTERL" : "MASTERR";
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": master %s ", side);
-    bool invalid = r->print_count > 0 && !is_echo(r->prints[0]);
-    if (invalid) {
-        add(&d.body, "not sent: the route prints \"%s\"", INVALID_MASTER_TEXT);
+    if (read_failed(r))
+        return;
+    const char *name = r->read.words[0].text;
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    int kind = channel_kind(name);
+    if (is_end_mark(name)) {
+        if (diagnose(&w->rep, read_offset(r), MX111, entry.text)) {
+            note(&w->rep, "the card takes it as %s, and echoes it", place);
+            note(&w->rep, "drop the byte 0x1a from the file, or let mixcheck --fix do it");
+        }
+    } else if (kind < 0) {
+        if (diagnose(&w->rep, read_offset(r), MX106, entry.text))
+            note(&w->rep, "the card takes it as %s", place);
     } else {
-        add_bytes(&d.body, r);
-        add_echo(&d.body, w, r);
-    }
-    if (!read_failed(r) && !names_match(r->read.words[0].text, natural)) {
-        line_buf at = {};
-        if (explained_before(w, "master by place", read_offset(r), &at)) {
-            add(&d.body, "; ");
-            add_text(&d.body, r->read.words[0].text);
-            add(&d.body, " is the %s master here, by place alone as at %s", side, at.text);
-        } else {
-            add(&d.body, "; this route takes the two entries after %s as the left and the "
-                         "right master by place alone, so ",
-                after_channels ? "the 12 channel entries" : "the header");
-            add_text(&d.body, r->read.words[0].text);
-            add(&d.body, " is the %s master here", side);
+        bool master_name = channel_sequence[kind].scale == SCALE_MASTER;
+        if (kind == natural && !(channel_place && master_name))
+            return;
+        if (diagnose(&w->rep, read_offset(r), MX107, entry.text)) {
+            note(&w->rep, "this card takes it by its place, as %s", place);
+            if (channel_place && master_name)
+                note(&w->rep, "%s is a master level (0..%d) on the register-port chip; "
+                              "here it is a channel level (0..%d)",
+                     channel_sequence[kind].name, MAX_MASTER_VALUE, MAX_CHANNEL_VALUE);
         }
     }
-    trap_reads(&d, w, r, !invalid);
-    if (read_failed(r) && index == 1 && first_master_read && after_channels)
-        add(&d.traps, "; this route reads 14 entries after the header, 12 channel entries and "
-                      "then 2 master entries, where the register-port layout has 13");
+}
+
+void explain_dsp_channel(wording *w, const record *r, int position)
+{
+    line_buf info = {};
+    add_entry_as_read(&info, r);
+    add(&info, ": channel %d ", position);
+    add_bytes(&info, r);
+    add_echo(&info, w, r);
+    if (nth_out(r, 0) != DSP_CMD_CHANNEL)
+        internal_error("a channel entry that sent no channel command");
+    info_line(w, read_offset(r), info.text);
+
+    line_buf place = {};
+    add(&place, "channel %d, the place of %s in the %d-entry layout", position,
+        channel_sequence[position - 1].name, CHANNEL_COUNT);
+    check_name(w, r, position - 1, true, place.text);
+    check_reads(w, r, true);
+    check_clamped(w, r, MAX_CHANNEL_VALUE, "a channel level");
+}
+
+void explain_dsp_master(wording *w, const record *r, int index, bool after_channels)
+{
+    const char *side = index == 0 ? "left" : "right";
+    bool invalid = r->print_count > 0 && is_invalid_master(r->prints[0]);
+    line_buf info = {};
+    add_entry_as_read(&info, r);
+    add(&info, ": master %s ", side);
     if (invalid)
-        trap(&d, "%d is outside 0..%d, so this master level is not set", r->value_after,
-             MASTER_HIGH);
-    emit(w, read_offset(r), &d);
+        add(&info, "not sent: the route prints \"%s\"", DSP_INVALID_MASTER_MESSAGE);
+    else
+        add_bytes(&info, r);
+    add_echo(&info, w, r);
+    info_line(w, read_offset(r), info.text);
+
+    line_buf place = {};
+    add(&place, "the %s master, the %s entry after %s", side, index == 0 ? "first" : "second",
+        after_channels ? "the channel entries" : "the header");
+    check_name(w, r, CHANNEL_COUNT - MASTER_ENTRIES + index, false, place.text);
+    check_reads(w, r, !invalid);
+    if (invalid) {
+        long offset = r->read.number.converted ? r->read.number.offset : read_offset(r);
+        line_buf entry = {};
+        add_entry_as_read(&entry, r);
+        if (diagnose(&w->rep, offset, MX110, entry.text))
+            note(&w->rep, "%d: the route prints \"%s\" and sends nothing for the %s master",
+                 r->value_after, DSP_INVALID_MASTER_MESSAGE, side);
+    }
 }
 
 void explain_guard(wording *w)
 {
-    bool reads_hit_end = false;
+    bool reads_hit_end = w->end_told;
     long last_value_offset = -1;
     for (int i = 0; i < w->run->record_count; i++) {
         const record *r = &w->run->records[i];
-        if (r->kind == REC_PROBE)
-            continue;
-        if (read_failed(r) || (r->read.number.attempted && r->read.number.at_end) ||
-            (r->kind == REC_HEADER && !r->read.words[1].stored))
-            reads_hit_end = true;
         if (r->read.number.converted)
             last_value_offset = r->read.number.offset;
     }
-    diagnostic d = {};
-    add(&d.body, "master section skipped: ");
+    if (!diagnose(&w->rep, w->s->size, MX109, ""))
+        return;
     if (reads_hit_end || last_value_offset < 0) {
-        add(&d.body, "the reads reached the end of the file");
+        note(&w->rep, "the reads had reached the end of the file");
     } else {
-        add(&d.body, "the value at ");
-        add_place(&d.body, w, last_value_offset);
-        add(&d.body, " ends the file with no line end after it");
+        line_buf at = {};
+        add_place(&at, w, last_value_offset);
+        note(&w->rep, "the value at %s is the file's last byte, with no line end after it",
+             at.text);
     }
-    add(&d.body, ", so the end-of-file indicator was set when the route came to its master "
-                 "section, and the route returned without reading or sending any master level");
-    d.warnings = 1;
-    emit(w, w->s->size, &d);
+    note(&w->rep, "so the route found the file ended before its master section, and sent no "
+                  "master level");
 }

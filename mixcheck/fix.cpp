@@ -16,18 +16,18 @@
 static void print_notes(const options *opt, fix_job *job)
 {
     std::stable_sort(job->notes.begin(), job->notes.end(),
-                     [](const note &a, const note &b) { return a.offset < b.offset; });
-    for (const note &n : job->notes) {
+                     [](const fix_note &a, const fix_note &b) { return a.offset < b.offset; });
+    for (const fix_note &n : job->notes) {
         if (opt->quiet && !n.error)
             continue;
         if (n.offset < 0) {
-            fprintf(stdout, "%s: ", job->s->path);
+            out("%s: ", job->s->path);
         } else {
             int line, column;
             place(job->s, n.offset, &line, &column);
-            fprintf(stdout, "%s:%d:%d: ", job->s->path, line, column);
+            out("%s:%d:%d: ", job->s->path, line, column);
         }
-        fprintf(stdout, "%s%s\n", n.error ? "error: " : "fixed: ", n.text.c_str());
+        out("%s%s\n", n.error ? "error: " : "fixed: ", n.text.c_str());
     }
 }
 
@@ -51,6 +51,18 @@ static int check_register_route(const char *path)
     return status;
 }
 
+bool mend(fix_job *job, int kinds[ENTRIES], std::string *text)
+{
+    job->errors = 0;
+    job->line_end = line_end_style(job->s);
+    split_tokens(job);
+    check_layout(job, kinds);
+    if (job->errors)
+        return false;
+    *text = fixed_text(job, kinds);
+    return true;
+}
+
 static int fix_file(const options *opt, const char *path)
 {
     source s;
@@ -61,24 +73,20 @@ static int fix_file(const options *opt, const char *path)
     }
     fix_job job;
     job.s = &s;
-    job.errors = 0;
-    job.line_end = line_end_style(&s);
-    split_tokens(&job);
     int kinds[ENTRIES];
-    check_layout(&job, kinds);
+    std::string text;
     int status = EXIT_CLEAN;
-    if (job.errors) {
+    if (!mend(&job, kinds, &text)) {
         print_notes(opt, &job);
         if (!opt->quiet)
-            fprintf(stdout, "%s: not changed: it needs a change that cannot be made without a "
-                            "guess\n", path);
+            out("%s: not changed: it needs a change that cannot be made without a guess\n",
+                path);
         status = EXIT_STOPPED;
     } else {
         // The fixes are told once they are made.
-        std::string text = fixed_text(&job, kinds);
         if (job.notes.empty()) {
             if (!opt->quiet)
-                fprintf(stdout, "%s: nothing to fix\n", path);
+                out("%s: nothing to fix\n", path);
         } else if (!replace_file(path, text)) {
             std::string error = std::string("cannot write the file, left as it was: ") +
                                 strerror(errno);
@@ -87,8 +95,8 @@ static int fix_file(const options *opt, const char *path)
         } else {
             print_notes(opt, &job);
             if (!opt->quiet)
-                fprintf(stdout, "%s: rewritten with %d fix%s\n", path, (int)job.notes.size(),
-                        job.notes.size() == 1 ? "" : "es");
+                out("%s: rewritten with %d fix%s\n", path, (int)job.notes.size(),
+                    job.notes.size() == 1 ? "" : "es");
         }
         if (status == EXIT_CLEAN)
             status = check_register_route(path);

@@ -22,7 +22,7 @@ struct token {
 
 // A message about one place of the file (offset -1: the file as a whole),
 // printed in the order of the places.
-struct note {
+struct fix_note {
     long offset;
     bool error;
     std::string text;
@@ -31,12 +31,17 @@ struct note {
 struct fix_job {
     source *s;
     std::vector<token> tokens;
-    std::vector<note> notes;
+    std::vector<fix_note> notes;
     std::string line_end;
     int errors;
+    long end;                   // where the text ends: the file's end, or a final end mark
+    long end_mark;              // the final Ctrl-Z dropped, or -1
 };
 
 // fix_lint.cpp
+// The file's words as the reader reads them: a value stops where its
+// digits do, and what follows starts the next word. A final Ctrl-Z end
+// mark is set apart in end_mark.
 void split_tokens(fix_job *job);
 // The file's first line end, CR LF, LF or CR; LF when it has none.
 std::string line_end_style(const source *s);
@@ -57,7 +62,12 @@ void check_layout(fix_job *job, int kinds[ENTRIES]);
 // with its fixes, each one told in a note.
 std::string fixed_text(fix_job *job, const int kinds[ENTRIES]);
 
-// safe_write.cpp: writes text to a new file in the folder of the file path
+// fix.cpp: the mended text of the file in job->s, or false, with its error
+// notes, when it needs a guess.
+bool mend(fix_job *job, int kinds[ENTRIES], std::string *text);
+
+// safe_write.cpp: refuses a file the user may not write (errno EACCES);
+// else writes text to a new file in the folder of the file path
 // names (through any symbolic link), with its permissions, and renames it
 // over that file. On failure the file stays as it was, the temporary file
 // is removed, and errno tells why.

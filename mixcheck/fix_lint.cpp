@@ -7,7 +7,7 @@
 // The highest value the entry at index k of the channel sequence takes.
 int entry_high(int k)
 {
-    return channel_sequence[k].scale == SCALE_MASTER ? MASTER_HIGH : CHANNEL_HIGH;
+    return channel_sequence[k].scale == SCALE_MASTER ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE;
 }
 
 static bool is_space(unsigned char c)
@@ -15,9 +15,32 @@ static bool is_space(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+static bool is_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The end of the number the reader takes from a word at [start, end): its
+// sign and digits. No digit: the whole word, which is then no number.
+static long number_end(const source *s, long start, long end)
+{
+    long i = start;
+    if (i < end && (s->bytes[i] == '-' || s->bytes[i] == '+'))
+        i++;
+    if (i == end || !is_digit(s->bytes[i]))
+        return end;
+    while (i < end && is_digit(s->bytes[i]))
+        i++;
+    return i;
+}
+
+const unsigned char END_MARK = 0x1A;
+
 void split_tokens(fix_job *job)
 {
     const source *s = job->s;
+    job->end = s->size;
+    job->end_mark = -1;
     for (long i = 0; i < s->size;) {
         if (is_space(s->bytes[i])) {
             i++;
@@ -26,8 +49,19 @@ void split_tokens(fix_job *job)
         token t = { i, i };
         while (t.end < s->size && !is_space(s->bytes[t.end]))
             t.end++;
+        // Values are the words at 3, 5, 7...: after the header and each name.
+        size_t index = job->tokens.size();
+        if (index >= 3 && index % 2 == 1)
+            t.end = number_end(s, t.start, t.end);
         job->tokens.push_back(t);
         i = t.end;
+    }
+    if (job->tokens.empty())
+        return;
+    const token &last = job->tokens.back();
+    if (last.end - last.start == 1 && s->bytes[last.start] == END_MARK) {
+        job->end = job->end_mark = last.start;
+        job->tokens.pop_back();
     }
 }
 
@@ -72,8 +106,7 @@ std::string shown_word(const fix_job *job, int index)
 std::string gap_before(const fix_job *job, int index)
 {
     long start = index == 0 ? 0 : job->tokens[(size_t)index - 1].end;
-    long end = index < (int)job->tokens.size() ? job->tokens[(size_t)index].start
-                                               : job->s->size;
+    long end = index < (int)job->tokens.size() ? job->tokens[(size_t)index].start : job->end;
     return text_of(job, start, end);
 }
 
@@ -132,9 +165,9 @@ void check_layout(fix_job *job, int kinds[ENTRIES])
         add_note(job, -1, true, "the file is empty");
         return;
     }
-    if (!same_folded(word(job, 0), "stereo"))
+    if (!same_folded(word(job, 0), HEADER_STEREO))
         add_note(job, job->tokens[0].start, true,
-                 "the first word is " + shown_word(job, 0) + ", not \"stereo\"");
+                 "the first word is " + shown_word(job, 0) + ", not \"" HEADER_STEREO "\"");
     if (count < 2) {
         add_note(job, job->s->size, true, "the header has no second word");
         return;
@@ -144,8 +177,9 @@ void check_layout(fix_job *job, int kinds[ENTRIES])
     for (int i = 2; i < count; i += 2, entries++) {
         long at = job->tokens[(size_t)i].start;
         if (entries == ENTRIES) {
-            add_note(job, at, true, "a 14th entry, " + shown_word(job, i) +
-                                        ": the file holds more than the 13 channel entries");
+            add_note(job, at, true, "a " + std::to_string(ENTRIES + 1) + "th entry, " +
+                                        shown_word(job, i) + ": the file holds more than the " +
+                                        std::to_string(ENTRIES) + " channel entries");
             return;
         }
         int kind = kind_of(word(job, i));
@@ -174,5 +208,6 @@ void check_layout(fix_job *job, int kinds[ENTRIES])
             missing += std::string(missing.empty() ? "" : ", ") + channel_sequence[k].name;
     if (!missing.empty())
         add_note(job, -1, true, "the file has " + std::to_string(entries) +
-                                    " of the 13 channel entries: no " + missing);
+                                    " of the " + std::to_string(ENTRIES) +
+                                    " channel entries: no " + missing);
 }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "mixcheck/fix.h"
+#include "mixer/mixer.h"
 
 // A word in the case the reader's names are written in. Reports a change.
 static std::string in_case(fix_job *job, int index, bool capitals)
@@ -61,7 +62,7 @@ std::string fixed_text(fix_job *job, const int kinds[ENTRIES])
     std::string header = in_case(job, 0, false);
     std::string inner = gap_before(job, 1);
     std::string second = word(job, 1);
-    if (same_folded(second, "on") || same_folded(second, "off"))
+    if (same_folded(second, HEADER_ON) || same_folded(second, HEADER_OFF))
         second = in_case(job, 1, false);
     if (has_line_end(inner)) {
         add_note(job, job->tokens[0].start, false, "the header joined onto one line");
@@ -102,8 +103,10 @@ std::string fixed_text(fix_job *job, const int kinds[ENTRIES])
         out += gap + slot[e];
     }
     std::string tail = gap_before(job, (int)job->tokens.size());
+    if (job->end_mark >= 0)
+        add_note(job, job->end_mark, false, "the Ctrl-Z end mark (0x1a) dropped");
     if (!has_line_end(tail)) {
-        add_note(job, job->s->size, false, "a line end added after the last entry");
+        add_note(job, job->end, false, "a line end added after the last entry");
         tail += job->line_end;
     }
     return out + tail;

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "mixcheck/codes.h"
 #include "mixfile/mixfile.h"
 #include "sim/card.h"
 
@@ -23,10 +24,6 @@ const int MAX_COMPARES = 4;
 const int MAX_PRINTS = 2;
 const int PRINT_SIZE = 96;
 const int MAX_UNREAD = 16;      // entries after the route's last read, listed
-
-const int CHANNEL_HIGH = 24;
-const int MASTER_HIGH = 255;
-const int DSP_CHANNELS = 12;
 
 enum route_kind { ROUTE_REGISTER, ROUTE_DSP };
 enum record_kind { REC_PROBE, REC_HEADER, REC_ENTRY };
@@ -96,7 +93,6 @@ struct route_run {
     bool guard_tested;
     bool guard_fired;
     bool stopped;
-    bool dsp_gave_up;
     int bytes;
     // What the reader finds after the route's last read, which the route
     // never reads: the first MAX_UNREAD entries, and how many there are.
@@ -116,7 +112,9 @@ struct source {
 
 struct options {
     bool quiet;                 // only the warning and error lines
+    bool verbose;               // every entry read, with its port bytes
     bool levels;                // the card's final state after each route
+    bool ignored[CODE_COUNT];   // --ignore
 };
 
 // What the lines about one route said, for its summary.

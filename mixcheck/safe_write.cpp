@@ -46,6 +46,14 @@ bool replace_file(const char *path, const std::string &text)
     struct stat st;
     if (stat(target.c_str(), &st) != 0)
         return false;
+    // The rename would replace a file the user may not write whenever the
+    // folder is writable; such a file is refused as it stands. Root passes
+    // access() for any file, so a file with no write permission at all is
+    // refused too.
+    if (access(target.c_str(), W_OK) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+        errno = EACCES;
+        return false;
+    }
     std::string temp = folder_of(target.c_str()) + "/.mixcheck-fix-XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0)
