@@ -172,6 +172,10 @@ void check_layout(fix_job *job, int kinds[ENTRIES])
         add_note(job, job->s->size, true, "the header has no second word");
         return;
     }
+    if (!same_folded(word(job, 1), HEADER_ON) && !same_folded(word(job, 1), HEADER_OFF))
+        add_note(job, job->tokens[1].start, true,
+                 "the second word is " + shown_word(job, 1) + ", neither \"" HEADER_ON
+                 "\" nor \"" HEADER_OFF "\"");
     int seen[ENTRIES] = {};
     int entries = 0;
     for (int i = 2; i < count; i += 2, entries++) {

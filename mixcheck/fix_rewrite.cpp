@@ -61,9 +61,7 @@ std::string fixed_text(fix_job *job, const int kinds[ENTRIES])
     std::string slot[ENTRIES];
     std::string header = in_case(job, 0, false);
     std::string inner = gap_before(job, 1);
-    std::string second = word(job, 1);
-    if (same_folded(second, HEADER_ON) || same_folded(second, HEADER_OFF))
-        second = in_case(job, 1, false);
+    std::string second = in_case(job, 1, false);
     if (has_line_end(inner)) {
         add_note(job, job->tokens[0].start, false, "the header joined onto one line");
         inner = " ";

@@ -139,7 +139,7 @@ fix_case() {
 
 mkdir "$work/fix"
 for case in case_crlf layout order clamp final_line_end end_mark split_value \
-            refuse_name refuse_header refuse_extra; do
+            refuse_name refuse_header refuse_mode refuse_extra; do
     fix_case "$case"
 done
 
