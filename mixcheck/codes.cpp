@@ -20,12 +20,12 @@ const code_info CODES[CODE_COUNT] = {
       "runs the mono walk on the register-port chip, as \"off\" does, and on a\n"
       "DSP card sets mono output without the reset pulse: the reset line is\n"
       "only lowered.\n" },
-    { "MX103", WARNING, "value outside its range, sent as the nearest end",
+    { "MX103", WARNING, "value outside its range, sent clamped",
       "Channel levels run 0 to @CHANNEL_MAX@, master levels 0 to @MASTER_MAX@\n"
       "(the register-port chip scales both to 0..7). A value outside is sent\n"
       "as 0 or as the top of its range. A number beyond 16 bits wraps first:\n"
       "65560 is read as 24.\n" },
-    { "MX104", WARNING, "value is not a number; the previous value is sent",
+    { "MX104", WARNING, "not a number; the value held is sent",
       "When the word after a name is not a number, MIXLOAD keeps the value it\n"
       "held and sends that level for this entry: the last number read, or on\n"
       "the register-port chip what the previous entry left (its level times\n"
@@ -37,7 +37,7 @@ const code_info CODES[CODE_COUNT] = {
       "  @LAYOUT@\n"
       "(the mono walk checks only the left channels and MASTERL). At the first other name MIXLOAD prints its syntax error\n"
       "and exits with status 2; the levels already written stay written.\n" },
-    { "MX106", WARNING, "not a channel name; the DSP card takes it by place",
+    { "MX106", WARNING, "not a channel name; taken by its place",
       "A DSP card takes @POSITIONS@ channel entries and then @MASTERS@ master entries by their\n"
       "place alone and never looks at the names. A word that is no channel\n"
       "name is sent and echoed like any other; on a card with the\n"

@@ -39,21 +39,21 @@ static void check_name(wording *w, const record *r, int natural, bool channel_pl
     int kind = channel_kind(name);
     if (is_end_mark(name)) {
         if (diagnose(&w->rep, read_offset(r), MX111, entry.text)) {
-            note(&w->rep, "the card takes it as %s, and echoes it", place);
-            note(&w->rep, "drop the byte 0x1a from the file, or let mixcheck --fix do it");
+            note(&w->rep, "a DSP card takes it as %s, and echoes it", place);
+            note(&w->rep, "drop the byte 0x1a, or let mixcheck --fix drop it");
         }
     } else if (kind < 0) {
         if (diagnose(&w->rep, read_offset(r), MX106, entry.text))
-            note(&w->rep, "the card takes it as %s", place);
+            note(&w->rep, "a DSP card takes it by its place: %s", place);
     } else {
         bool master_name = channel_sequence[kind].scale == SCALE_MASTER;
         if (kind == natural && !(channel_place && master_name))
             return;
         if (diagnose(&w->rep, read_offset(r), MX107, entry.text)) {
-            note(&w->rep, "this card takes it by its place, as %s", place);
+            note(&w->rep, "a DSP card takes it by its place: %s", place);
             if (channel_place && master_name)
-                note(&w->rep, "%s is a master level (0..%d) on the register-port chip; "
-                              "here it is a channel level (0..%d)",
+                note(&w->rep, "%s is a master level (0..%d) on the register-port chip, a "
+                              "channel level (0..%d) here",
                      channel_sequence[kind].name, MAX_MASTER_VALUE, MAX_CHANNEL_VALUE);
         }
     }
@@ -71,7 +71,7 @@ void explain_dsp_channel(wording *w, const record *r, int position)
     info_line(w, read_offset(r), info.text);
 
     line_buf place = {};
-    add(&place, "channel %d, the place of %s in the %d-entry layout", position,
+    add(&place, "channel %d, %s's place in the %d-entry layout", position,
         channel_sequence[position - 1].name, CHANNEL_COUNT);
     check_name(w, r, position - 1, true, place.text);
     check_reads(w, r, true);
@@ -93,8 +93,8 @@ void explain_dsp_master(wording *w, const record *r, int index, bool after_chann
     info_line(w, read_offset(r), info.text);
 
     line_buf place = {};
-    add(&place, "the %s master, the %s entry after %s", side, index == 0 ? "first" : "second",
-        after_channels ? "the channel entries" : "the header");
+    add(&place, "the %s master, entry %d after %s", side, index + 1,
+        after_channels ? "the channels" : "the header");
     check_name(w, r, CHANNEL_COUNT - MASTER_ENTRIES + index, false, place.text);
     check_reads(w, r, !invalid);
     if (invalid) {
