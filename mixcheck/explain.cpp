@@ -198,8 +198,11 @@ void check_reads(wording *w, const record *r, bool used)
         return;
     if (!diagnose(&w->rep, n->offset, MX104, entry.text))
         return;
-    if (used)
-        note(&w->rep, "the level sent comes from the value held: %s", origin.text);
+    if (used && w->run->route == ROUTE_REGISTER)
+        note(&w->rep, "the level sent, %d, comes from the value held: %s",
+             (nth_out(r, 0) >> 4) & 7, origin.text);
+    else if (used)
+        note(&w->rep, "the value sent is the one held: %s", origin.text);
     else
         note(&w->rep, "this entry's value is not used here");
     note(&w->rep, "this word is read as the next entry's name: the entries after it move "
