@@ -4,34 +4,43 @@
 // - the reader's observer marks where each read starts and ends, gives each
 //   token's place and length, the route's stores after the read and every
 //   name comparison with its result;
-// - the C library's feof is wrapped at link time (-Wl,--wrap), which shows
-//   the DSP route's end-of-file guard before its master section;
-// - printf and puts are wrapped too, so the DSP route's echo lines and its
-//   "invalid master volume input!" land in the entry that caused them. The
-//   mixer sources stay compiled exactly as build/mixload's are (with
-//   -fno-builtin they would compile differently, and stdout would still
-//   have to be taken apart afterwards);
+// - the reader and the routes are built with route_seam.h forced in, which
+//   sends their printf and feof here: the DSP route's echo lines and its
+//   invalid-master message land in the entry that caused them, and its
+//   end-of-file test before the master section is seen. Only those objects
+//   are built so; mixcheck's own output never passes through here;
 // - port_read, port_write and busy_delay are defined here, answer from the
 //   simulated card and record each access in the current entry;
 // - syntax_error longjmps back to run_route, whose route locals are all
 //   trivially destructible.
 // The callbacks carry no context, so the run being recorded is reached
-// through one pointer, set only while a route runs.
+// through one pointer, set only while a route runs. After the route, the
+// same reader reads on to the end of the file for the entries the route
+// never read, and the file is closed: the record is then finished.
 
+#include <setjmp.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "app/app.h"
 #include "mixcheck/mixcheck.h"
+#include "mixcheck/report.h"
 #include "mixer/mixer.h"
 #include "mixfile/observe.h"
 #include "ports/ports.h"
 
 FILE *mix_stream;
 
-extern "C" int __real_feof(FILE *stream);
+// The run being recorded, and what is kept only while it runs.
+struct capture {
+    sim_card card;
+    jmp_buf exit;
+    read_info *current_read;
+    long pending_offset;
+};
 
+static capture now;
 static route_run *active;
 // The reads after the route, when read_leftover fills one.
 static read_info *leftover_read;
@@ -85,12 +94,12 @@ static void copy_store(char *to, const char *from)
 
 static read_info *reading(void)
 {
-    return active ? active->current_read : leftover_read;
+    return active ? now.current_read : leftover_read;
 }
 
 static long *pending(void)
 {
-    return active ? &active->pending_offset : &leftover_pending;
+    return active ? &now.pending_offset : &leftover_pending;
 }
 
 static void observe_token_start(void)
@@ -132,7 +141,7 @@ static void observe_read_begin(read_kind kind, const int16_t *value)
     if (!run)
         return;
     if (kind == READ_HEADER) {
-        run->current_read = &new_record(REC_HEADER)->read;
+        now.current_read = &new_record(REC_HEADER)->read;
         return;
     }
     // A value store that changed since the last read was set by the route
@@ -144,7 +153,7 @@ static void observe_read_begin(read_kind kind, const int16_t *value)
     record *r = new_record(REC_ENTRY);
     r->origin = run->origin;
     r->origin_record = run->origin_record;
-    run->current_read = &r->read;
+    now.current_read = &r->read;
 }
 
 static void observe_read_end(read_kind kind, const char *first, const char *second,
@@ -153,7 +162,7 @@ static void observe_read_end(read_kind kind, const char *first, const char *seco
     route_run *run = active;
     if (!run)
         return;
-    run->current_read = nullptr;
+    now.current_read = nullptr;
     record *r = last_record();
     copy_store(r->store_after[0], first);
     if (kind == READ_HEADER) {
@@ -187,9 +196,9 @@ static const read_observer OBSERVER = {
     observe_token_start, observe_word, observe_number,
 };
 
-extern "C" int __wrap_feof(FILE *stream)
+int capture_feof(FILE *stream)
 {
-    int result = __real_feof(stream);
+    int result = feof(stream);
     if (active && stream == mix_stream) {
         active->guard_tested = true;
         active->guard_fired = result != 0;
@@ -197,7 +206,7 @@ extern "C" int __wrap_feof(FILE *stream)
     return result;
 }
 
-extern "C" int __wrap_printf(const char *format, ...)
+int capture_printf(const char *format, ...)
 {
     char text[PRINT_SIZE];
     va_list args;
@@ -211,22 +220,16 @@ extern "C" int __wrap_printf(const char *format, ...)
     return length;
 }
 
-extern "C" int __wrap_puts(const char *text)
-{
-    add_print(text);
-    return 1;
-}
-
 uint8_t port_read(uint16_t port)
 {
-    uint8_t byte = card_read(&active->card, port);
+    uint8_t byte = card_read(&now.card, port);
     add_event('i', port, byte);
     return byte;
 }
 
 void port_write(uint16_t port, uint8_t byte)
 {
-    card_write(&active->card, port, byte);
+    card_write(&now.card, port, byte);
     add_event('o', port, byte);
 }
 
@@ -238,39 +241,14 @@ void busy_delay(int16_t count)
 void syntax_error(void)
 {
     last_record()->syntax_error = true;
-    longjmp(active->exit, 1);
+    longjmp(now.exit, 1);
 }
 
-bool run_route(route_run *run, const char *path, route_kind route)
+// The next entry after the route's last read, for listing what it left
+// unread. False at the end of the file.
+static bool read_leftover(read_info *leftover)
 {
-    memset(run, 0, sizeof *run);
-    run->route = route;
-    run->pending_offset = -1;
-    mix_stream = fopen(path, "rb");
-    if (!mix_stream)
-        return false;
-    mixfile_observer = &OBSERVER;
-    card_reset(&run->card, route == ROUTE_REGISTER ? CARD_REGISTER : CARD_DSP);
-    active = run;
-    new_record(REC_PROBE);
-    if (setjmp(run->exit) == 0) {
-        int chip = detect_register_mixer();
-        if (chip != (route == ROUTE_REGISTER))
-            internal_error("the simulated card did not answer the probe as expected");
-        if (route == ROUTE_REGISTER)
-            program_register_mixer();
-        else
-            run->dsp_gave_up = !program_dsp_mixer();
-    } else {
-        run->stopped = true;
-    }
-    active = nullptr;
-    return true;
-}
-
-bool read_leftover(read_info *leftover)
-{
-    if (__real_feof(mix_stream))
+    if (feof(mix_stream))
         return false;
     memset(leftover, 0, sizeof *leftover);
     char name[TOKEN_SIZE] = "";
@@ -281,8 +259,46 @@ bool read_leftover(read_info *leftover)
     return leftover->words[0].stored;
 }
 
-void end_route(void)
+// Reads on past the route with the same reader, only to list what the
+// route left unread.
+static void record_unread(route_run *run)
 {
+    read_info leftover;
+    while (read_leftover(&leftover)) {
+        if (run->unread_count < MAX_UNREAD)
+            run->unread[run->unread_count] = leftover;
+        run->unread_count++;
+    }
+}
+
+bool run_route(route_run *run, const char *path, route_kind route)
+{
+    memset(run, 0, sizeof *run);
+    memset(&now, 0, sizeof now);
+    run->route = route;
+    now.pending_offset = -1;
+    mix_stream = fopen(path, "rb");
+    if (!mix_stream)
+        return false;
+    mixfile_observer = &OBSERVER;
+    card_reset(&now.card, route == ROUTE_REGISTER ? CARD_REGISTER : CARD_DSP);
+    active = run;
+    new_record(REC_PROBE);
+    if (setjmp(now.exit) == 0) {
+        int chip = detect_register_mixer();
+        if (chip != (route == ROUTE_REGISTER))
+            internal_error("the simulated card did not answer the probe as expected");
+        // The simulated DSP is always ready, so its route never gives up.
+        if (route == ROUTE_REGISTER)
+            program_register_mixer();
+        else if (!program_dsp_mixer())
+            internal_error("the simulated DSP stopped taking bytes");
+    } else {
+        run->stopped = true;
+    }
+    active = nullptr;
+    record_unread(run);
     fclose(mix_stream);
     mix_stream = nullptr;
+    return true;
 }

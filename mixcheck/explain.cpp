@@ -1,77 +1,22 @@
-// The wording: turns what a route run recorded into FILE:LINE:COL: lines,
-// one per read, with the route's traps as warnings and its syntax error as
-// an error, then the entries the route never read.
+// The wording: turns what a route run recorded into diagnostics, each a
+// FILE:LINE:COL: line with a code, the source line and notes, and with
+// --verbose a line for every entry read and every entry left unread. The
+// entries of each route are worded in explain_register.cpp and
+// explain_dsp.cpp.
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "mixcheck/mixcheck.h"
-
-const int LINE_SIZE = 2048;
-const uint8_t DSP_CMD_CHANNEL_BYTE = 0x43;
-const char INVALID_MASTER_TEXT[] = "invalid master volume input!";
-
-const int MAX_EXPLAINED = 8;
-const int KEY_SIZE = 320;
-
-// An explanation already printed in full, and where.
-struct explained {
-    char key[KEY_SIZE];
-    long offset;
-};
-
-// The lines about one route run of one file.
-struct wording {
-    const options *opt;
-    source *s;
-    const char *path;
-    const route_run *run;
-    route_counts *counts;
-    explained seen[MAX_EXPLAINED];
-    int seen_count;
-};
+#include "mixcheck/explain.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
 
 const char *route_title(route_kind route)
 {
     return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
 }
 
-struct line_buf {
-    char text[LINE_SIZE];
-    int length;
-};
-
-static void add(line_buf *b, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-static void add(line_buf *b, const char *format, ...)
-{
-    if (b->length >= LINE_SIZE - 1)
-        return;
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(b->text + b->length, (size_t)(LINE_SIZE - b->length), format, args);
-    va_end(args);
-    if (n > 0)
-        b->length = b->length + n < LINE_SIZE - 1 ? b->length + n : LINE_SIZE - 1;
-}
-
-// Text from the file as it stands, with bytes that would not show escaped.
-static void add_text(line_buf *b, const char *text)
-{
-    if (!*text) {
-        add(b, "\"\"");
-        return;
-    }
-    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
-        if (*p < ' ' || *p >= 0x7F || *p == '\\' || *p == '"')
-            add(b, "\\x%02x", *p);
-        else
-            add(b, "%c", *p);
-    }
-}
-
-static void add_place(line_buf *b, wording *w, long offset)
+void add_place(line_buf *b, wording *w, long offset)
 {
     int line, column;
     place(w->s, offset, &line, &column);
@@ -80,7 +25,7 @@ static void add_place(line_buf *b, wording *w, long offset)
 
 // The bytes a record sent, one bracket per run of writes to one port, in
 // the order they went out: [22c: 43 81 41].
-static void add_bytes(line_buf *b, const record *r)
+void add_bytes(line_buf *b, const record *r)
 {
     int port = -1;
     for (int i = 0; i < r->event_count; i++) {
@@ -97,7 +42,7 @@ static void add_bytes(line_buf *b, const record *r)
         add(b, "]");
 }
 
-static int out_count(const record *r)
+int out_count(const record *r)
 {
     int n = 0;
     for (int i = 0; i < r->event_count; i++)
@@ -105,7 +50,7 @@ static int out_count(const record *r)
     return n;
 }
 
-static int nth_out(const record *r, int index)
+int nth_out(const record *r, int index)
 {
     for (int i = 0; i < r->event_count; i++)
         if (r->events[i].kind == 'o' && index-- == 0)
@@ -121,7 +66,7 @@ static int first_in(const record *r)
     return -1;
 }
 
-static const compare_info *find_compare(const record *r, const char *expected)
+const compare_info *find_compare(const record *r, const char *expected)
 {
     for (int i = 0; i < r->compare_count; i++)
         if (strcmp(r->compares[i].expected, expected) == 0)
@@ -129,96 +74,23 @@ static const compare_info *find_compare(const record *r, const char *expected)
     return nullptr;
 }
 
-static bool is_echo(const char *text)
+static bool compared_equal(const record *r, const char *expected)
 {
-    return strcmp(text, INVALID_MASTER_TEXT) != 0;
+    const compare_info *c = find_compare(r, expected);
+    return c && c->matched;
 }
 
-// A diagnostic line: its traps, each one warning, follow the action.
-struct diagnostic {
-    line_buf body;
-    line_buf traps;
-    int warnings;
-    bool error;
-};
-
-static void trap(diagnostic *d, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-static void trap(diagnostic *d, const char *format, ...)
-{
-    add(&d->traps, "; ");
-    va_list args;
-    va_start(args, format);
-    int room = LINE_SIZE - d->traps.length;
-    if (room > 1) {
-        int n = vsnprintf(d->traps.text + d->traps.length, (size_t)room, format, args);
-        if (n > 0)
-            d->traps.length = n < room ? d->traps.length + n : LINE_SIZE - 1;
-    }
-    va_end(args);
-    d->warnings++;
-}
-
-// A line of the route's explanation: with a place when offset is one, and,
-// under --quiet, the route's name, since its other lines are not shown.
-static void emit_line(const wording *w, bool at_place, long offset, const char *label,
-                      const char *text)
-{
-    bool diagnostic_line = strcmp(label, "warning: ") == 0 || strcmp(label, "error: ") == 0;
-    if (w->opt->quiet && !diagnostic_line)
-        return;
-    const char *route = w->opt->quiet ? route_title(w->run->route) : nullptr;
-    if (at_place && offset >= 0) {
-        int line, column;
-        place(w->s, offset, &line, &column);
-        fprintf(stdout, "%s:%d:%d: ", w->path, line, column);
-    } else {
-        fprintf(stdout, "%s: ", w->path);
-    }
-    fprintf(stdout, "%s%s%s%s\n", label, route ? route : "", route ? ": " : "", text);
-}
-
-static void emit(wording *w, long offset, diagnostic *d)
-{
-    line_buf all = {};
-    add(&all, "%s%s", d->body.text, d->traps.text);
-    emit_line(w, true, offset, d->error ? "error: " : d->warnings ? "warning: " : "", all.text);
-    // One line, one count, however many traps it names.
-    if (d->error)
-        w->counts->errors++;
-    else if (d->warnings)
-        w->counts->warnings++;
-}
-
-// False the first time an explanation with this key is given in the route,
-// which remembers its place; true later, with that place in at.
-static bool explained_before(wording *w, const char *key, long offset, line_buf *at)
-{
-    for (int i = 0; i < w->seen_count; i++) {
-        if (strcmp(w->seen[i].key, key) == 0) {
-            add_place(at, w, w->seen[i].offset);
-            return true;
-        }
-    }
-    if (w->seen_count < MAX_EXPLAINED) {
-        explained *e = &w->seen[w->seen_count++];
-        snprintf(e->key, KEY_SIZE, "%s", key);
-        e->offset = offset;
-    }
-    return false;
-}
-
-static long read_offset(const record *r)
+long read_offset(const record *r)
 {
     return r->read.words[0].offset;
 }
 
-static bool read_failed(const record *r)
+bool read_failed(const record *r)
 {
     return !r->read.words[0].stored;
 }
 
-static void add_entry_as_read(line_buf *b, const record *r)
+void add_entry_as_read(line_buf *b, const record *r)
 {
     if (read_failed(r)) {
         add(b, "(end of file)");
@@ -231,139 +103,188 @@ static void add_entry_as_read(line_buf *b, const record *r)
         add(b, " (no number)");
 }
 
-static void trap_truncated(diagnostic *d, const word_info *w)
+int channel_kind(const char *name)
 {
-    if (w->stored && w->length > TOKEN_SIZE - 1) {
-        line_buf kept = {};
-        add_text(&kept, w->text);
-        trap(d, "a token of %d bytes, kept as its first %d: %s", w->length, TOKEN_SIZE - 1,
-             kept.text);
-    }
+    for (int k = 0; k < CHANNEL_COUNT; k++)
+        if (names_match(name, channel_sequence[k].name))
+            return k;
+    return -1;
 }
 
-static void add_origin(line_buf *b, const wording *w, const record *r)
+// A word that begins with the Ctrl-Z end mark, 0x1A.
+bool is_end_mark(const char *name)
+{
+    return name[0] == 0x1A;
+}
+
+void info_line(wording *w, long offset, const char *text)
+{
+    if (!w->opt->verbose)
+        return;
+    print_place(w->s, offset);
+    out("%s\n", text);
+}
+
+// Where the value a read left in place came from.
+static void add_origin(line_buf *b, wording *w, const record *r)
 {
     const record *from = &w->run->records[r->origin_record];
+    add(b, "%d, ", r->value_after);
     switch (r->origin) {
     case ORIGIN_START:
-        add(b, "its starting value, since no number had been read yet");
+        add(b, "the starting value, since no number had been read yet");
         break;
     case ORIGIN_NUMBER:
         add(b, "read for ");
         add_text(b, from->read.words[0].text);
         add(b, " at ");
+        add_place(b, w, read_offset(from));
         break;
     case ORIGIN_ROUTE:
-        add(b, "set by the route after it handled ");
+        add(b, "which the route left after ");
         add_entry_as_read(b, from);
         add(b, " at ");
+        add_place(b, w, read_offset(from));
+        add(b, " (the level it wrote, times 16)");
         break;
     }
 }
 
-// The traps of the reader itself: a token kept short, a value that did not
-// convert, a read that met the end of the file. used says whether the route
-// then sent or echoed the value its store held.
-static void trap_reads(diagnostic *d, wording *w, const record *r, bool used)
+static void check_cut(wording *w, const word_info *word, const char *entry)
 {
-    trap_truncated(d, &r->read.words[0]);
-    line_buf origin = {};
-    add_origin(&origin, w, r);
-    if (r->origin != ORIGIN_START)
-        add_place(&origin, w, read_offset(&w->run->records[r->origin_record]));
-
-    if (read_failed(r)) {
-        line_buf name = {};
-        add_text(&name, r->store_after[0]);
-        line_buf full = {}, at = {};
-        add(&full, "the file has ended: nothing was read, and the route went on with what its "
-                   "stores held, the name %s and the value %d, %s",
-            name.text, r->value_after, origin.text);
-        if (explained_before(w, full.text, read_offset(r), &at))
-            trap(d, "the file has ended, as explained at %s above", at.text);
-        else
-            trap(d, "%s", full.text);
+    if (!word->stored || word->length <= TOKEN_SIZE - 1)
         return;
-    }
-    const number_info *n = &r->read.number;
-    if (n->converted)
+    if (!diagnose(&w->rep, word->offset, MX112, entry))
         return;
-    line_buf where = {};
-    if (n->at_end) {
-        add(&where, "no number: the file ends after the name");
-    } else {
-        add(&where, "no number at ");
-        add_place(&where, w, n->offset);
-        add(&where, ", so the text there is read as the next name and the entries after it "
-                    "arrive one place later");
-    }
-    if (used)
-        trap(d, "%s; the route used the value %d its store still held, %s", where.text,
-             r->value_after, origin.text);
-    else
-        trap(d, "%s; the value store keeps %d", where.text, r->value_after);
+    line_buf kept = {};
+    add_text(&kept, word->text);
+    note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
 }
 
-static void trap_clamped(diagnostic *d, int16_t value, int high)
+void check_reads(wording *w, const record *r, bool used)
 {
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    check_cut(w, &r->read.words[0], entry.text);
+    line_buf origin = {};
+    add_origin(&origin, w, r);
+    const number_info *n = &r->read.number;
+    bool at_end = read_failed(r) || (n->attempted && !n->converted && n->at_end);
+    if (at_end) {
+        if (w->end_told)
+            return;
+        w->end_told = true;
+        long offset = read_failed(r) ? read_offset(r) : n->offset;
+        if (!diagnose(&w->rep, offset, MX108, entry.text))
+            return;
+        if (read_failed(r)) {
+            line_buf name = {};
+            add_text(&name, r->store_after[0]);
+            note(&w->rep, "nothing was read: the route went on with the name %s", name.text);
+        } else {
+            note(&w->rep, "the file ends after the name, with no value");
+        }
+        note(&w->rep, "the value it held: %s", origin.text);
+        if (used)
+            note(&w->rep, "that level was sent again");
+        for (int i = 0; i < r->print_count; i++) {
+            line_buf echo = {};
+            add_text(&echo, r->prints[i]);
+            note(&w->rep, "the card echoes \"%s\"", echo.text);
+        }
+        return;
+    }
+    if (!n->attempted || n->converted)
+        return;
+    if (!diagnose(&w->rep, n->offset, MX104, entry.text))
+        return;
+    if (used && w->run->route == ROUTE_REGISTER)
+        note(&w->rep, "the level sent, %d, comes from the value held: %s",
+             (nth_out(r, 0) >> 4) & 7, origin.text);
+    else if (used)
+        note(&w->rep, "the value sent is the one held: %s", origin.text);
+    else
+        note(&w->rep, "this entry's value is not used here");
+    note(&w->rep, "this word is read as the next entry's name: the entries after it move "
+                  "one place");
+}
+
+// Only a number read here: a value held from before was told where it was
+// read, or is told as not a number.
+void check_clamped(wording *w, const record *r, int high, const char *what)
+{
+    int16_t value = r->value_after;
+    if (!r->read.number.converted || (value >= 0 && value <= high))
+        return;
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    if (!diagnose(&w->rep, r->read.number.offset, MX103, entry.text))
+        return;
     if (value > high)
-        trap(d, "%d is above %d and is sent as %d", value, high, high);
-    else if (value < 0)
-        trap(d, "%d is below 0 and is sent as 0", value);
+        note(&w->rep, "%d is above %d, the top of %s: sent as %d", value, high, what, high);
+    else
+        note(&w->rep, "%d is below 0: sent as 0", value);
 }
 
 static void explain_header(wording *w, const record *r)
 {
-    diagnostic d = {};
     const read_info *ri = &r->read;
-    long offset = ri->words[0].offset;
+    line_buf entry = {};
     if (read_failed(r)) {
-        add(&d.body, "(end of file)");
+        add(&entry, "(end of file)");
     } else {
-        add_text(&d.body, ri->words[0].text);
-        add(&d.body, " ");
+        add_text(&entry, ri->words[0].text);
+        add(&entry, " ");
         if (ri->words[1].stored)
-            add_text(&d.body, ri->words[1].text);
+            add_text(&entry, ri->words[1].text);
         else
-            add(&d.body, "(end of file)");
+            add(&entry, "(end of file)");
     }
-    add(&d.body, ": ");
+    bool stereo = compared_equal(r, HEADER_STEREO);
+    bool on = compared_equal(r, HEADER_ON);
+    bool off = names_match(r->store_after[1], HEADER_OFF);
+    bool chip = w->run->route == ROUTE_REGISTER;
 
-    const compare_info *stereo = find_compare(r, "stereo");
-    const compare_info *on = find_compare(r, "on");
-    const compare_info *off = find_compare(r, "off");
-    if (!stereo || !stereo->matched) {
-        add(&d.body, "first word is not \"stereo\": ");
-        if (w->run->route == ROUTE_REGISTER)
-            add(&d.body, "the route writes nothing and reads nothing more");
-        else
-            add(&d.body, "no reset and no channel section; the next two entries are the master "
-                         "entries");
-    } else if (w->run->route == ROUTE_REGISTER) {
-        if (on && on->matched)
-            add(&d.body, "stereo walk, mode byte ");
-        else
-            add(&d.body, "second word is not \"on\": mono walk, mode byte ");
-        add_bytes(&d.body, r);
-    } else {
-        if (on && on->matched)
-            add(&d.body, "stereo, reset pulse ");
-        else if (off && off->matched)
-            add(&d.body, "mono, reset pulse ");
-        else
-            add(&d.body, "second word is neither \"on\" nor \"off\": mono, and the reset line is "
-                         "only lowered ");
-        add_bytes(&d.body, r);
-    }
+    line_buf info = {};
+    add(&info, "%s: ", entry.text);
+    if (!stereo)
+        add(&info, chip ? "first word is not \"stereo\": nothing written"
+                        : "first word is not \"stereo\": no reset and no channel section");
+    else if (chip)
+        add(&info, on ? "stereo walk, mode byte " : "mono walk, mode byte ");
+    else
+        add(&info, on ? "stereo, reset pulse " : off ? "mono, reset pulse "
+                                                    : "mono, reset line lowered ");
+    add_bytes(&info, r);
+    info_line(w, ri->words[0].offset, info.text);
 
     for (int i = 0; i < ri->word_count; i++)
-        trap_truncated(&d, &ri->words[i]);
-    if (read_failed(r))
-        trap(&d, "the file is empty: the header words keep their starting content \"\" \"\"");
-    else if (!ri->words[1].stored)
-        trap(&d, "the file ends after the first header word: the second keeps its starting "
-                 "content \"\"");
-    emit(w, offset, &d);
+        check_cut(w, &ri->words[i], entry.text);
+    if (read_failed(r) || !ri->words[1].stored) {
+        w->end_told = true;
+        long offset = read_failed(r) ? ri->words[0].offset : ri->words[1].offset;
+        if (diagnose(&w->rep, offset, MX108, entry.text))
+            note(&w->rep, read_failed(r) ? "the file is empty: both header words stay empty"
+                                         : "the file ends after the first header word");
+    }
+    if (!stereo) {
+        if (diagnose(&w->rep, ri->words[0].offset, MX101, entry.text)) {
+            if (chip) {
+                note(&w->rep, "a card with the register-port chip gets nothing written");
+                if (w->run->unread_count)
+                    note(&w->rep, "the %d entries after the header are never read",
+                         w->run->unread_count);
+            } else {
+                note(&w->rep, "a DSP card gets no reset and no channel level;");
+                note(&w->rep, "the next two entries become its left and right master");
+            }
+        }
+    } else if (!on && !off) {
+        if (diagnose(&w->rep, ri->words[1].offset, MX102, entry.text))
+            note(&w->rep, chip ? "the register-port chip runs the mono walk, as with \"off\""
+                               : "a DSP card is set to mono, and its reset line is only "
+                                 "lowered, not pulsed");
+    }
 }
 
 static void explain_probe(wording *w, const record *r)
@@ -371,234 +292,71 @@ static void explain_probe(wording *w, const record *r)
     line_buf b = {};
     add(&b, "%s: probe ", route_title(w->run->route));
     add_bytes(&b, r);
-    int answer = first_in(r);
-    add(&b, ", read back %02x: ", answer);
+    add(&b, ", read back %02x: ", first_in(r));
     if (w->run->route == ROUTE_REGISTER)
         add(&b, "the chip answers");
     else
         add(&b, "no chip, so the DSP-command route runs");
-    emit_line(w, false, -1, "", b.text);
+    info_line(w, -1, b.text);
 }
 
-static bool is_master_name(const char *name)
-{
-    return names_match(name, "MASTERL") ||
-           names_match(name, "MASTERR");
-}
-
-static void explain_register_entry(wording *w, const record *r, int bytes_before)
-{
-    diagnostic d = {};
-    long offset = read_offset(r);
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": ");
-    int outs = out_count(r);
-    const compare_info *c = r->compare_count ? &r->compares[r->compare_count - 1] : nullptr;
-
-    if (r->syntax_error && c) {
-        add(&d.body, "expected %s here, found ", c->expected);
-        add_text(&d.body, c->found);
-        if (read_failed(r))
-            add(&d.body, " (the name store's old content)");
-        add(&d.body, "; syntax error: the route stops here, and the %d bytes already sent "
-                     "(probe included) stay sent", bytes_before);
-        if (strcmp(c->expected, "MASTERL") == 0 && !is_master_name(c->found))
-            add(&d.body, "; this route takes 13 entries after the header and expects MASTERL "
-                         "as the 12th, while the DSP-command route takes 12 channel entries and "
-                         "then 2 master entries, so a file laid out for a DSP card has one "
-                         "channel entry more here");
-        d.error = true;
-        trap_reads(&d, w, r, false);
-    } else if (outs == 0) {
-        add(&d.body, c ? "name compared, value ignored" : "name not compared, value ignored");
-        trap_reads(&d, w, r, false);
-    } else {
-        uint8_t byte = (uint8_t)nth_out(r, 0);
-        bool master = c && strncmp(c->expected, "MASTER", 6) == 0;
-        add(&d.body, "%slevel %d ", master ? "master " : "", (byte >> 4) & 7);
-        add_bytes(&d.body, r);
-        trap_reads(&d, w, r, true);
-        trap_clamped(&d, r->value_after, master ? MASTER_HIGH : CHANNEL_HIGH);
-    }
-    emit(w, offset, &d);
-}
-
-static void add_echo(line_buf *b, wording *w, const record *r)
-{
-    for (int i = 0; i < r->print_count; i++) {
-        add(b, ", echo \"");
-        add_text(b, r->prints[i]);
-        add(b, "\"");
-        w->counts->echoes++;
-    }
-}
-
-static void explain_dsp_channel(wording *w, const record *r)
-{
-    diagnostic d = {};
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": ");
-    int reg = nth_out(r, 1);
-    add(&d.body, "channel %d ", reg >= 0 ? reg & 0x0F : 0);
-    add_bytes(&d.body, r);
-    add_echo(&d.body, w, r);
-    if (nth_out(r, 0) != DSP_CMD_CHANNEL_BYTE)
-        internal_error("a channel entry that sent no channel command");
-    if (!read_failed(r) && is_master_name(r->read.words[0].text)) {
-        line_buf at = {};
-        bool before = explained_before(w, "channel by place", read_offset(r), &at);
-        if (before)
-            add(&d.body, "; ");
-        else
-            add(&d.body, "; this route takes the %d entries after the header as channel levels "
-                         "by place alone, so ", DSP_CHANNELS);
-        add_text(&d.body, r->read.words[0].text);
-        add(&d.body, ", a master level on the register-port route, is channel %d here",
-            reg & 0x0F);
-        if (before)
-            add(&d.body, ", by place alone as at %s", at.text);
-    }
-    trap_reads(&d, w, r, true);
-    trap_clamped(&d, r->value_after, CHANNEL_HIGH);
-    emit(w, read_offset(r), &d);
-}
-
-static void explain_dsp_master(wording *w, const record *r, int index, bool after_channels,
-                               bool first_master_read)
-{
-    diagnostic d = {};
-    const char *side = index == 0 ? "left" : "right";
-    const char *natural = index == 0 ? "MASTERL" : "MASTERR";
-    add_entry_as_read(&d.body, r);
-    add(&d.body, ": master %s ", side);
-    bool invalid = r->print_count > 0 && !is_echo(r->prints[0]);
-    if (invalid) {
-        add(&d.body, "not sent: the route prints \"%s\"", INVALID_MASTER_TEXT);
-    } else {
-        add_bytes(&d.body, r);
-        add_echo(&d.body, w, r);
-    }
-    if (!read_failed(r) && !names_match(r->read.words[0].text, natural)) {
-        line_buf at = {};
-        if (explained_before(w, "master by place", read_offset(r), &at)) {
-            add(&d.body, "; ");
-            add_text(&d.body, r->read.words[0].text);
-            add(&d.body, " is the %s master here, by place alone as at %s", side, at.text);
-        } else {
-            add(&d.body, "; this route takes the two entries after %s as the left and the "
-                         "right master by place alone, so ",
-                after_channels ? "the 12 channel entries" : "the header");
-            add_text(&d.body, r->read.words[0].text);
-            add(&d.body, " is the %s master here", side);
-        }
-    }
-    trap_reads(&d, w, r, !invalid);
-    if (read_failed(r) && index == 1 && first_master_read && after_channels)
-        add(&d.traps, "; this route reads 14 entries after the header, 12 channel entries and "
-                      "then 2 master entries, where the register-port layout has 13");
-    if (invalid)
-        trap(&d, "%d is outside 0..%d, so this master level is not set", r->value_after,
-             MASTER_HIGH);
-    emit(w, read_offset(r), &d);
-}
-
-static void explain_guard(wording *w)
-{
-    bool reads_hit_end = false;
-    long last_value_offset = -1;
-    for (int i = 0; i < w->run->record_count; i++) {
-        const record *r = &w->run->records[i];
-        if (r->kind == REC_PROBE)
-            continue;
-        if (read_failed(r) || (r->read.number.attempted && r->read.number.at_end) ||
-            (r->kind == REC_HEADER && !r->read.words[1].stored))
-            reads_hit_end = true;
-        if (r->read.number.converted)
-            last_value_offset = r->read.number.offset;
-    }
-    diagnostic d = {};
-    add(&d.body, "master section skipped: ");
-    if (reads_hit_end || last_value_offset < 0) {
-        add(&d.body, "the reads reached the end of the file");
-    } else {
-        add(&d.body, "the value at ");
-        add_place(&d.body, w, last_value_offset);
-        add(&d.body, " ends the file with no line end after it");
-    }
-    add(&d.body, ", so the end-of-file indicator was set when the route came to its master "
-                 "section, and the route returned without reading or sending any master level");
-    d.warnings = 1;
-    emit(w, w->s->size, &d);
-}
 static void explain_route(wording *w)
 {
     int bytes_before = 0;
-    int master_index = 0;
+    int channels = 0, masters = 0;
     bool after_channels = false;
-    bool first_master_read = false;
     for (int i = 0; i < w->run->record_count; i++) {
         const record *r = &w->run->records[i];
         switch (r->kind) {
         case REC_PROBE:
             explain_probe(w, r);
             break;
-        case REC_HEADER: {
+        case REC_HEADER:
             explain_header(w, r);
-            const compare_info *stereo = find_compare(r, "stereo");
-            after_channels = stereo && stereo->matched;
+            after_channels = compared_equal(r, HEADER_STEREO);
             break;
-        }
         case REC_ENTRY:
-            if (w->run->route == ROUTE_REGISTER) {
+            if (w->run->route == ROUTE_REGISTER)
                 explain_register_entry(w, r, bytes_before);
-            } else if (!r->in_master) {
-                explain_dsp_channel(w, r);
-            } else {
-                if (master_index == 0)
-                    first_master_read = !read_failed(r);
-                explain_dsp_master(w, r, master_index++, after_channels, first_master_read);
-            }
+            else if (!r->in_master)
+                explain_dsp_channel(w, r, ++channels);
+            else
+                explain_dsp_master(w, r, masters++, after_channels);
             break;
         }
         bytes_before += out_count(r);
     }
     if (w->run->route == ROUTE_DSP && w->run->guard_fired)
         explain_guard(w);
-    if (w->run->dsp_gave_up) {
-        emit_line(w, false, -1, "error: ", "the DSP stopped taking bytes; the route "
-                                                   "stopped, and the bytes already sent stay sent");
-        w->counts->errors++;
-    }
 }
 
 // Why the route read no further than it did, from what it was seen doing.
 static void add_unread_reason(line_buf *b, const wording *w)
 {
     const record *header = w->run->record_count > 1 ? &w->run->records[1] : nullptr;
-    const compare_info *stereo = header ? find_compare(header, "stereo") : nullptr;
-    const compare_info *on = header ? find_compare(header, "on") : nullptr;
+    bool stereo = header && compared_equal(header, HEADER_STEREO);
+    bool on = header && compared_equal(header, HEADER_ON);
     if (w->run->stopped)
         add(b, "the route stopped at the syntax error");
-    else if (w->run->dsp_gave_up)
-        add(b, "the route stopped when the DSP stopped taking bytes");
     else if (w->run->route == ROUTE_DSP)
         add(b, "the route ends after its two master entries");
-    else if (!stereo || !stereo->matched)
+    else if (!stereo)
         add(b, "the first header word is not \"stereo\", so the route reads nothing after the "
                "header");
-    else if (on && on->matched)
-        add(b, "the stereo walk ends after its 13th entry");
+    else if (on)
+        add(b, "the stereo walk ends after its %dth entry", CHANNEL_COUNT);
     else
         add(b, "the mono walk ends at MASTERL: it never reads MASTERR or anything after it");
 }
 
-// Reads on past the route with the same reader, only to list what the
-// route left unread.
+// --verbose: the entries the route never read, as notes.
 static void explain_unread(wording *w)
 {
-    int count = 0;
-    read_info leftover;
-    while (read_leftover(&leftover)) {
+    if (!w->opt->verbose)
+        return;
+    const route_run *run = w->run;
+    for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
+        const read_info &leftover = run->unread[i];
         line_buf b = {};
         add_text(&b, leftover.words[0].text);
         if (leftover.number.converted)
@@ -606,17 +364,19 @@ static void explain_unread(wording *w)
         else
             add(&b, " (no number)");
         add(&b, ": never read");
-        if (count++ == 0) {
+        if (i == 0) {
             add(&b, "; ");
             add_unread_reason(&b, w);
         }
-        emit_line(w, true, leftover.words[0].offset, "note: ", b.text);
+        print_place(w->s, leftover.words[0].offset);
+        out("note: %s\n", b.text);
     }
-    if (count == 0) {
-        line_buf b = {};
-        add(&b, "%s: nothing in the file is left unread", route_title(w->run->route));
-        emit_line(w, false, -1, "", b.text);
-    }
+    if (run->unread_count > MAX_UNREAD)
+        out("%s: note: %d more entries never read\n", w->s->path,
+            run->unread_count - MAX_UNREAD);
+    if (run->unread_count == 0)
+        out("%s: %s: nothing in the file is left unread\n", w->s->path,
+            route_title(run->route));
 }
 
 void explain_run(const options *opt, source *s, const route_run *run, route_counts *counts)
@@ -624,14 +384,11 @@ void explain_run(const options *opt, source *s, const route_run *run, route_coun
     wording w = {};
     w.opt = opt;
     w.s = s;
-    w.path = s->path;
     w.run = run;
-    w.counts = counts;
+    w.rep.opt = opt;
+    w.rep.s = s;
+    w.rep.route = route_title(run->route);
+    w.rep.counts = counts;
     explain_route(&w);
     explain_unread(&w);
-}
-
-void print_file_error(const char *path, const char *text)
-{
-    fprintf(stdout, "%s: error: %s\n", path, text);
 }

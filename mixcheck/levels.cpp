@@ -1,22 +1,16 @@
 // --levels: what the card ends up holding after a route, as a plain ASCII
-// table, decoded from the port bytes the run recorded. Output goes through
-// fprintf(stdout, ...): printf itself is the routes' echo, captured.
+// table, decoded from the port bytes the run recorded.
 
 #include <stdio.h>
 #include <string.h>
 
 #include "mixcheck/mixcheck.h"
+#include "mixcheck/report.h"
 #include "mixer/mixer.h"
 
 const int REGISTER_COUNT = 14;          // register indexes 0..13
-const int MODE_REGISTER = 6;
-const int RIGHT_REGISTER = 8;           // bit 3 of the index
+const int MODE_REGISTER = REG_MODE_STEREO & 0x0F;
 const int LEVEL_HIGH = 7;
-const uint8_t DSP_CHANNEL_CMD = 0x43;
-const uint8_t DSP_OUTPUT_CMD = 0x56;
-const uint8_t DSP_MASTER_LEFT_CMD = 0x41;
-const uint8_t DSP_MASTER_RIGHT_CMD = 0x42;
-const uint8_t DSP_OUTPUT_STEREO = 2;
 const int MASTER_BAR = 32;
 const int NOT_SET = -1;
 
@@ -25,7 +19,7 @@ static void print_bar(int value, int high, int width)
 {
     int filled = (value * width + high / 2) / high;
     for (int i = 0; i < width; i++)
-        fputc(i < filled ? '#' : '.', stdout);
+        out("%c", i < filled ? '#' : '.');
 }
 
 // The bytes a record wrote to port, in order; returns how many.
@@ -41,13 +35,13 @@ static int outs_to(const record *r, uint16_t port, uint8_t *bytes, int room)
 static void print_chip_side(int level, bool pad)
 {
     if (level == NOT_SET) {
-        fprintf(stdout, pad ? "%-14s" : "%s", "not set");
+        out(pad ? "%-14s" : "%s", "not set");
         return;
     }
-    fprintf(stdout, "%d ", level);
+    out("%d ", level);
     print_bar(level, LEVEL_HIGH, LEVEL_HIGH);
     if (pad)
-        fprintf(stdout, "     ");
+        out("     ");
 }
 
 static void print_chip_levels(const char *path, const route_run *run)
@@ -68,17 +62,17 @@ static void print_chip_levels(const char *path, const route_run *run)
                 level[reg] = field;
         }
     }
-    fprintf(stdout, "%s: register-port route: the chip ends up holding\n", path);
-    fprintf(stdout, "  mode      %s\n", mode == NOT_SET ? "not set" : mode ? "stereo" : "mono");
-    fprintf(stdout, "  channel   left          right\n");
+    out("%s: register-port route: the chip ends up holding\n", path);
+    out("  mode      %s\n", mode == NOT_SET ? "not set" : mode ? "stereo" : "mono");
+    out("  channel   left          right\n");
     // One row per source, named by its left entry without the L.
     for (const channel &c : channel_sequence) {
-        if (c.scale == SCALE_NONE || c.reg >= RIGHT_REGISTER)
+        if (c.scale == SCALE_NONE || c.reg >= RIGHT_CHANNEL_REGISTER)
             continue;
-        fprintf(stdout, "  %-9.*s ", (int)strlen(c.name) - 1, c.name);
+        out("  %-9.*s ", (int)strlen(c.name) - 1, c.name);
         print_chip_side(level[c.reg], true);
-        print_chip_side(level[c.reg + RIGHT_REGISTER], false);
-        fprintf(stdout, "\n");
+        print_chip_side(level[c.reg + RIGHT_CHANNEL_REGISTER], false);
+        out("\n");
     }
 }
 
@@ -91,9 +85,9 @@ static int dsp_row_of(uint8_t base, uint8_t code)
 }
 
 struct dsp_state {
-    int row[DSP_CHANNELS + 1];          // by position, 1..12
-    int left_reg[DSP_CHANNELS + 1];
-    int right_reg[DSP_CHANNELS + 1];
+    int row[CHANNEL_POSITIONS + 1];          // by position, 1..12
+    int left_reg[CHANNEL_POSITIONS + 1];
+    int right_reg[CHANNEL_POSITIONS + 1];
     int output;
     int master[2];
 };
@@ -106,23 +100,23 @@ static void decode_dsp_record(dsp_state *st, const record *r)
     int n = outs_to(r, DSP_WRITE_PORT, b, MAX_EVENTS);
     int position = NOT_SET;
     for (int j = 0; j < n;) {
-        if (b[j] == DSP_CHANNEL_CMD && j + 2 < n) {
+        if (b[j] == DSP_CMD_CHANNEL && j + 2 < n) {
             if (position == NOT_SET) {
                 position = b[j + 1] & 0x0F;
-                if (position >= 1 && position <= DSP_CHANNELS) {
+                if (position >= 1 && position <= CHANNEL_POSITIONS) {
                     st->row[position] = dsp_row_of(b[j + 1] & 0xF0, b[j + 2]);
                     st->left_reg[position] = b[j + 1];
                     st->right_reg[position] = NOT_SET;
                 }
-            } else if (position >= 1 && position <= DSP_CHANNELS) {
+            } else if (position >= 1 && position <= CHANNEL_POSITIONS) {
                 st->right_reg[position] = b[j + 1];
             }
             j += 3;
-        } else if (b[j] == DSP_OUTPUT_CMD && j + 1 < n) {
+        } else if (b[j] == DSP_CMD_OUTPUT_MODE && j + 1 < n) {
             st->output = b[j + 1];
             j += 2;
-        } else if ((b[j] == DSP_MASTER_LEFT_CMD || b[j] == DSP_MASTER_RIGHT_CMD) && j + 1 < n) {
-            st->master[b[j] == DSP_MASTER_RIGHT_CMD] = b[j + 1];
+        } else if ((b[j] == DSP_CMD_MASTER_LEFT || b[j] == DSP_CMD_MASTER_RIGHT) && j + 1 < n) {
+            st->master[b[j] == DSP_CMD_MASTER_RIGHT] = b[j + 1];
             j += 2;
         } else {
             j++;                        // a command cut short
@@ -133,48 +127,54 @@ static void decode_dsp_record(dsp_state *st, const record *r)
 static void print_dsp_levels(const char *path, const route_run *run)
 {
     dsp_state st;
-    for (int p = 0; p <= DSP_CHANNELS; p++)
+    for (int p = 0; p <= CHANNEL_POSITIONS; p++)
         st.row[p] = st.left_reg[p] = st.right_reg[p] = NOT_SET;
     st.output = NOT_SET;
     st.master[0] = st.master[1] = NOT_SET;
     for (int i = 1; i < run->record_count; i++)
         decode_dsp_record(&st, &run->records[i]);
 
-    fprintf(stdout, "%s: DSP-command route: the card ends up holding\n", path);
+    out("%s: DSP-command route: the card ends up holding\n", path);
     if (st.output == NOT_SET)
-        fprintf(stdout, "  output    not set\n");
+        out("  output    not set\n");
     else
-        fprintf(stdout, "  output    %s [56 %02x]\n", st.output == DSP_OUTPUT_STEREO ? "stereo" : "mono",
-               st.output);
-    fprintf(stdout, "  channel   row  level                     registers\n");
-    for (int p = 1; p <= DSP_CHANNELS; p++) {
-        fprintf(stdout, "  %-9d ", p);
+        out("  output    %s [%02x %02x]\n", st.output == OUTPUT_STEREO ? "stereo" : "mono",
+            DSP_CMD_OUTPUT_MODE, st.output);
+    // Each position also names the entry the usual layout puts there: the
+    // card takes it by its place, whatever name the file gives it.
+    out("  channel   row  level                     registers  by place, %d-entry layout\n",
+        CHANNEL_COUNT);
+    for (int p = 1; p <= CHANNEL_POSITIONS; p++) {
+        out("  %-9d ", p);
         if (st.left_reg[p] == NOT_SET) {
-            fprintf(stdout, "not set\n");
-            continue;
+            out("%-42s", "not set");
+        } else {
+            if (st.row[p] == NOT_SET) {
+                out("?    %-24s  ", "(unknown code)");
+            } else {
+                out("%-4d ", st.row[p]);
+                print_bar(st.row[p], MAX_CHANNEL_VALUE, MAX_CHANNEL_VALUE);
+                out("  ");
+            }
+            char regs[8];
+            if (st.right_reg[p] != NOT_SET)
+                snprintf(regs, sizeof regs, "%02x %02x", st.left_reg[p], st.right_reg[p]);
+            else
+                snprintf(regs, sizeof regs, "%02x", st.left_reg[p]);
+            out("%-9s", regs);
         }
-        if (st.row[p] == NOT_SET)
-            fprintf(stdout, "?    %-24s  ", "(unknown code)");
-        else {
-            fprintf(stdout, "%-4d ", st.row[p]);
-            print_bar(st.row[p], CHANNEL_HIGH, CHANNEL_HIGH);
-            fprintf(stdout, "  ");
-        }
-        fprintf(stdout, "%02x", st.left_reg[p]);
-        if (st.right_reg[p] != NOT_SET)
-            fprintf(stdout, " %02x", st.right_reg[p]);
-        fprintf(stdout, "\n");
+        out("  %s\n", channel_sequence[p - 1].name);
     }
     const char *sides[2] = { "left", "right" };
     for (int m = 0; m < 2; m++) {
-        fprintf(stdout, "  master %-5s ", sides[m]);
+        out("  master %-5s ", sides[m]);
         if (st.master[m] == NOT_SET) {
-            fprintf(stdout, "not set\n");
+            out("not set\n");
             continue;
         }
-        fprintf(stdout, "%-4d ", st.master[m]);
-        print_bar(st.master[m], MASTER_HIGH, MASTER_BAR);
-        fprintf(stdout, "\n");
+        out("%-4d ", st.master[m]);
+        print_bar(st.master[m], MAX_MASTER_VALUE, MASTER_BAR);
+        out("\n");
     }
 }
 

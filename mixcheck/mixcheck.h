@@ -4,9 +4,9 @@
 // The types that mixcheck's parts share: what one route run recorded, the
 // file's bytes for placing offsets, and the options that shape the output.
 
-#include <setjmp.h>
 #include <stdint.h>
 
+#include "mixcheck/codes.h"
 #include "mixfile/mixfile.h"
 #include "sim/card.h"
 
@@ -23,10 +23,7 @@ const int MAX_EVENTS = 64;      // a stereo DSP entry makes about 20
 const int MAX_COMPARES = 4;
 const int MAX_PRINTS = 2;
 const int PRINT_SIZE = 96;
-
-const int CHANNEL_HIGH = 24;
-const int MASTER_HIGH = 255;
-const int DSP_CHANNELS = 12;
+const int MAX_UNREAD = 16;      // entries after the route's last read, listed
 
 enum route_kind { ROUTE_REGISTER, ROUTE_DSP };
 enum record_kind { REC_PROBE, REC_HEADER, REC_ENTRY };
@@ -96,13 +93,11 @@ struct route_run {
     bool guard_tested;
     bool guard_fired;
     bool stopped;
-    bool dsp_gave_up;
     int bytes;
-    // While the route runs:
-    sim_card card;
-    jmp_buf exit;
-    read_info *current_read;
-    long pending_offset;
+    // What the reader finds after the route's last read, which the route
+    // never reads: the first MAX_UNREAD entries, and how many there are.
+    read_info unread[MAX_UNREAD];
+    int unread_count;
 };
 
 // A mix file's bytes, to turn offsets into lines and columns.
@@ -117,7 +112,9 @@ struct source {
 
 struct options {
     bool quiet;                 // only the warning and error lines
+    bool verbose;               // every entry read, with its port bytes
     bool levels;                // the card's final state after each route
+    bool ignored[CODE_COUNT];   // --ignore
 };
 
 // What the lines about one route said, for its summary.
@@ -127,18 +124,11 @@ struct route_counts {
     int errors;
 };
 
-// main.cpp
-[[noreturn]] void internal_error(const char *what);
-
 // capture.cpp: runs one route of the shipped program on the simulated card
 // with the file as mix_stream, recording every read, comparison, port access
-// and printed line. False when the file cannot be opened. The stream stays
-// open for read_leftover until end_route.
+// and printed line, then the entries left unread, and closes the file.
+// False when the file cannot be opened.
 bool run_route(route_run *run, const char *path, route_kind route);
-// The next entry after the route's last read, for listing what it left
-// unread. False at the end of the file.
-bool read_leftover(read_info *leftover);
-void end_route(void);
 
 // source.cpp
 bool load_source(source *s, const char *path);
@@ -148,7 +138,6 @@ void place(source *s, long offset, int *line, int *column);
 // explain.cpp
 const char *route_title(route_kind route);
 void explain_run(const options *opt, source *s, const route_run *run, route_counts *counts);
-void print_file_error(const char *path, const char *text);
 
 // fix.cpp: --fix over the files; the exit status.
 int fix_files(const options *opt, char **files, int count);

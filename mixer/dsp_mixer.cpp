@@ -5,21 +5,12 @@
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"
 
-const uint8_t DSP_CMD_CHANNEL = 0x43;
-const uint8_t DSP_CMD_OUTPUT_MODE = 0x56;
-const uint8_t DSP_CMD_MASTER_LEFT = 0x41;
-const uint8_t DSP_CMD_MASTER_RIGHT = 0x42;
-const uint8_t OUTPUT_STEREO = 2;
-const uint8_t OUTPUT_MONO = 4;
 const uint8_t DSP_BUSY = 0x80;       // bit 7 of the write port
 
 // A working DSP is ready within microseconds; this many reads of the write
 // port is tens of milliseconds on an ISA bus. Past it there is no DSP.
 const uint16_t DSP_READY_POLLS = 65535;
 
-const int CHANNEL_POSITIONS = 12;
-const int16_t MAX_MASTER_VALUE = 255;
-const uint8_t RIGHT_REGISTER_OFFSET = 7;
 const int16_t RESET_DELAY = 100;
 const int16_t ENTRY_DELAY = 1000;
 const int16_t COMMAND_DELAY = 800;
@@ -124,7 +115,7 @@ static bool master_entry(uint8_t command, char *name, int16_t *value)
 {
     read_entry(name, value);
     if (*value < 0 || *value > MAX_MASTER_VALUE) {
-        printf("invalid master volume input!\n");
+        printf(DSP_INVALID_MASTER_MESSAGE "\n");
         return true;
     }
     busy_delay(COMMAND_DELAY);
@@ -159,9 +150,9 @@ bool program_dsp_mixer(void)
     first[0] = second[0] = channel_name[0] = '\0';
 
     read_header(first, second);
-    if (names_match(first, "stereo")) {
-        bool stereo = names_match(second, "on");
-        reset_dsp(stereo || names_match(second, "off"));
+    if (names_match(first, HEADER_STEREO)) {
+        bool stereo = names_match(second, HEADER_ON);
+        reset_dsp(stereo || names_match(second, HEADER_OFF));
         for (int position = 1; position <= CHANNEL_POSITIONS; position++)
             if (!channel_entry(position, stereo, channel_name, &value))
                 return false;

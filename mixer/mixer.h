@@ -7,19 +7,54 @@ const uint16_t DSP_RESET_PORT = 0x226;
 const uint16_t DSP_WRITE_PORT = 0x22C;
 const uint16_t MIXER_PORT = 0x22F;
 
+// The header words, as the routes compare them. Macros, so that each route
+// keeps the string literal it was built with.
+#define HEADER_STEREO "stereo"
+#define HEADER_ON "on"
+#define HEADER_OFF "off"
+
+// What the DSP route prints for a master value outside 0..255.
+#define DSP_INVALID_MASTER_MESSAGE "invalid master volume input!"
+
+// The register-port chip: the probe byte and its answer, and the mode byte
+// of each walk (register 6).
+const uint8_t PROBE_VALUE = 0x80;
+const uint8_t PROBE_ANSWER = 0xCC;
+const uint8_t REG_MODE_STEREO = 0x16;
+const uint8_t REG_MODE_MONO = 0x06;
+
+// The DSP's command bytes and the output mode values.
+const uint8_t DSP_CMD_CHANNEL = 0x43;
+const uint8_t DSP_CMD_OUTPUT_MODE = 0x56;
+const uint8_t DSP_CMD_MASTER_LEFT = 0x41;
+const uint8_t DSP_CMD_MASTER_RIGHT = 0x42;
+const uint8_t OUTPUT_STEREO = 2;
+const uint8_t OUTPUT_MONO = 4;
+// A stereo channel's right register is its left one's plus this.
+const uint8_t RIGHT_REGISTER_OFFSET = 7;
+
+// The DSP route takes this many channel entries, then the two masters.
+const int CHANNEL_POSITIONS = 12;
+const int MASTER_ENTRIES = 2;
+
+// The ranges values are clamped into: a channel's 0..24, a master's 0..255.
+const int16_t MAX_CHANNEL_VALUE = 24;
+const int16_t MAX_MASTER_VALUE = 255;
+
 // Register index of an entry that is checked but never written ("SPK").
 const int16_t CHANNEL_NOT_PROGRAMMED = -2;
 
 enum scaling { SCALE_NONE, SCALE_CHANNEL, SCALE_MASTER };
 
 // The entries after the header, in file order from ordinal 2. A right
-// channel's register is its left one's plus 8.
+// channel's register is its left one's plus RIGHT_CHANNEL_REGISTER.
 struct channel {
     char name[8];
     int8_t reg;
     scaling scale;
 };
 const int CHANNEL_COUNT = 13;
+const int8_t RIGHT_CHANNEL_REGISTER = 8;
 extern const channel channel_sequence[CHANNEL_COUNT];
 
 // The DSP's level rows 0..24. The register byte is the base plus the
@@ -28,7 +63,7 @@ struct dsp_level_row {
     uint8_t base;
     uint8_t code;
 };
-const int16_t MAX_CHANNEL_ROW = 24;
+const int16_t MAX_CHANNEL_ROW = MAX_CHANNEL_VALUE;
 extern const dsp_level_row dsp_level[MAX_CHANNEL_ROW + 1];
 
 // 1 when the register-port mixer chip answers the probe, else 0.

@@ -3,11 +3,7 @@
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"
 
-const uint8_t PROBE_VALUE = 0x80;
-const uint8_t PROBE_ANSWER = 0xCC;
 const int16_t PROBE_DELAY = 199;
-const uint8_t REG_MODE_STEREO = 0x16;
-const uint8_t REG_MODE_MONO = 0x06;
 
 const int16_t FIRST_ORDINAL = 2;
 const int16_t SPK_ORDINAL = 8;
@@ -67,12 +63,12 @@ static int16_t cap_level(int16_t level)
 
 int16_t scale_channel_level(int16_t value)
 {
-    return cap_level((int16_t)((10 * clamp(value, 24) + 21) / 33));
+    return cap_level((int16_t)((10 * clamp(value, MAX_CHANNEL_VALUE) + 21) / 33));
 }
 
 int16_t scale_master_level(int16_t value)
 {
-    return cap_level((int16_t)((clamp(value, 255) + 30) / 36));
+    return cap_level((int16_t)((clamp(value, MAX_MASTER_VALUE) + 30) / 36));
 }
 
 // Writes one level byte. The value variable then holds the level field, and
@@ -127,9 +123,9 @@ void program_register_mixer(void)
     first[0] = second[0] = name[0] = '\0';
 
     read_header(first, second);
-    if (!names_match(first, "stereo"))
+    if (!names_match(first, HEADER_STEREO))
         return;
-    if (names_match(second, "on"))
+    if (names_match(second, HEADER_ON))
         stereo_walk(name, &value);
     else
         mono_walk(name, &value);

@@ -1,5 +1,8 @@
 #!/bin/sh
 # mixcheck's tests.
+#  0. The trap table: traps/MXnnn.mix for every code of the table (as
+#     --explain knows them), each giving that code; its default output on
+#     both routes, then its exit status, must equal traps/MXnnn.txt.
 #  1. Golden runs: each case's stdout and stderr, then its exit status, must
 #     equal golden/CASE.txt exactly.
 #  2. --fix: each fix/CASE.mix, fixed in a folder of its own, must print
@@ -12,17 +15,18 @@
 #     mixcheck's lines show, in order, must equal the "out" lines of
 #     build/mixload's port trace on the matching simulated card; and the
 #     route's summary must count its warning: and error: lines as printed.
-# Usage: run.sh MIXCHECK MIXLOAD TESTS_DIR EXAMPLES_DIR
+# Usage: run.sh MIXCHECK MIXLOAD TESTS_DIR EXAMPLES_DIR VERSION
 # With UPDATE=1 the golden files are rewritten instead of compared.
 set -u
 mixcheck=$1
 mixload=$2
 tests=$3
 examples=$4
+version=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$tests"/fixtures/*.mix "$examples"/*.mix "$work"/
+cp "$tests"/fixtures/* "$examples"/*.mix "$tests"/traps/*.mix "$work"/
 failures=0
 
 fail() {
@@ -43,11 +47,33 @@ golden() {
     fi
 }
 
+# 0. The trap table.
+code=101
+while "$mixcheck" --explain "MX$code" >/dev/null 2>&1; do
+    if [ ! -f "$tests/traps/MX$code.mix" ]; then
+        fail "trap MX$code: no fixture"
+    else
+        (cd "$work" && "$mixcheck" "MX$code.mix" >"MX$code.actual" 2>&1
+         echo "exit $?" >>"MX$code.actual")
+        if [ "${UPDATE:-}" = 1 ]; then
+            cp "$work/MX$code.actual" "$tests/traps/MX$code.txt"
+        elif ! diff -u "$tests/traps/MX$code.txt" "$work/MX$code.actual"; then
+            fail "trap MX$code"
+        fi
+        grep -q "^MX$code.mix:[0-9]*:[0-9]*: [a-z]*: .*\[MX$code\]\$" "$work/MX$code.actual" ||
+            fail "trap MX$code: the fixture does not give its code"
+    fi
+    code=$((code + 1))
+done
+[ "$code" -gt 101 ] || fail "--explain knows no code"
+
 golden stereo           stereo.mix
+golden stereo_verbose   --verbose stereo.mix
 golden stereo_register  --route register stereo.mix
 golden mono             mono.mix
+golden sterio           STERIO.MIX
 golden masters_only     masters_only.mix
-golden mono_carry       mono_carry.mix
+golden mono_carry       --verbose mono_carry.mix
 golden dsp_layout       dsp_layout.mix
 golden eof_guard        eof_guard.mix
 golden ends_early       ends_early.mix
@@ -55,10 +81,25 @@ golden by_place         --route dsp by_place.mix
 golden quiet            --quiet mono_carry.mix
 golden unreadable       masters_only.mix missing.mix
 golden bad_option       --route sideways stereo.mix
-golden version          --version
 golden levels_stereo    --levels stereo.mix
 golden levels_mono      --levels mono.mix
 golden levels_quiet     --levels --quiet ends_early.mix masters_only.mix
+# --explain prints the table's line and the explanation, its counts filled in.
+golden explain          --explain mx108
+golden explain_unknown  --explain MX999
+# An ignored code is neither printed nor counted, nor in the exit status:
+# stereo.mix has only MX103, MX107 and MX108, so without them it is clean.
+golden ignore           --ignore MX107,MX108 stereo.mix
+golden ignore_all       --ignore=MX103,MX107,MX108 stereo.mix
+golden ignore_unknown   --ignore MX103,MX1 stereo.mix
+
+# --version is printed with the C library's printf, which mixcheck's own
+# code calls as any program does: only the routes' objects are built with
+# their printf taken by the capture, so this line must reach stdout.
+(cd "$work" && "$mixcheck" --version >version.actual 2>&1; echo "exit $?" >>version.actual)
+if ! printf 'mixcheck %s\nexit 0\n' "$version" | diff -u - "$work/version.actual"; then
+    fail "version"
+fi
 
 # fix_case CASE: see 2. above.
 fix_case() {
@@ -97,8 +138,8 @@ fix_case() {
 }
 
 mkdir "$work/fix"
-for case in case_crlf layout order clamp final_line_end \
-            refuse_name refuse_header refuse_extra; do
+for case in case_crlf layout order clamp final_line_end end_mark split_value \
+            refuse_name refuse_header refuse_mode refuse_extra; do
     fix_case "$case"
 done
 
@@ -118,6 +159,22 @@ if ! cmp "$tests/fix/order.mix" "$work/fix/unwritable/order.mix" ||
     fail "fix unwritable: the folder changed"
 fi
 
+# A file the user may not write is refused even in a writable folder (as
+# root too: it has no write permission at all), and stays as it was.
+mkdir "$work/fix/readonly"
+cp "$tests/fix/order.mix" "$work/fix/readonly/"
+chmod 444 "$work/fix/readonly/order.mix"
+(cd "$work/fix/readonly" && "$mixcheck" --fix order.mix >../readonly.actual 2>&1
+ echo "exit $?" >>../readonly.actual)
+if ! printf '%s\n' "order.mix: error: cannot write the file, left as it was: Permission denied" \
+        "exit 73" | diff -u - "$work/fix/readonly.actual"; then
+    fail "fix readonly: output"
+fi
+if ! cmp "$tests/fix/order.mix" "$work/fix/readonly/order.mix" ||
+        [ "$(ls -A "$work/fix/readonly")" != order.mix ]; then
+    fail "fix readonly: the folder changed"
+fi
+
 # Through a symbolic link, the file it names is rewritten and the link stays.
 mkdir -p "$work/fix/link/real"
 cp "$tests/fix/order.mix" "$work/fix/link/real/"
@@ -135,15 +192,21 @@ shown_bytes() {
         awk '{ for (i = 2; i <= NF; i++) print "out " $1 " " $i }'
 }
 
-for mix in "$work"/*.mix; do
+for mix in "$work"/*.mix "$work"/*.MIX; do
     file=$(basename "$mix")
+    [ "$file" != as_run.mix ] || continue
     for card in register dsp; do
-        (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" "$file" >/dev/null)
+        # build/mixload adds .mix to a name without it in small letters.
+        cp "$mix" "$work/as_run.mix"
+        (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" as_run.mix >/dev/null)
         grep '^out ' "$work/trace" >"$work/expected"
-        (cd "$work" && "$mixcheck" --route "$card" "$file" >"$work/out" 2>"$work/stderr")
-        shown_bytes <"$work/out" >"$work/shown"
-        counted=$(printf '%d warnings, %d errors' "$(grep -c '^[^ ]*: warning: ' "$work/out")" \
-            "$(grep -c '^[^ ]*: error: ' "$work/out")")
+        (cd "$work" && "$mixcheck" --route "$card" --verbose "$file" >"$work/verbose" \
+            2>"$work/stderr")
+        (cd "$work" && "$mixcheck" --route "$card" "$file" >"$work/out" 2>>"$work/stderr")
+        shown_bytes <"$work/verbose" >"$work/shown"
+        counted=$(printf '%d warnings, %d errors' \
+            "$(grep -c '^[^ ]*: warning: .* \[MX[0-9]*\]$' "$work/out")" \
+            "$(grep -c '^[^ ]*: error: .* \[MX[0-9]*\]$' "$work/out")")
         summary=$(tail -n 1 "$work/out" | grep -o '[0-9]* warnings\{0,1\}, [0-9]* errors\{0,1\}' |
             sed 's/warning,/warnings,/; s/error$/errors/')
         if [ "$counted" != "$summary" ]; then

@@ -53,10 +53,11 @@ done
 examples=$prefix/share/doc/mixload/examples
 cd "$examples" || exit 1
 
-"$prefix/bin/mixcheck" --route register stereo.mix >"$prefix/register.out" 2>&1
+"$prefix/bin/mixcheck" --route register --verbose stereo.mix >"$prefix/register.out" 2>&1
 status=$?
 [ $status -eq 0 ] || fail "installed mixcheck --route register stereo.mix: status $status, expected 0"
-# One line for each of the 14 entries, none of them a warning or an error.
+# With --verbose, one line for each of the 14 entries, none of them a
+# warning or an error.
 entries=$(grep -c '^stereo\.mix:[0-9][0-9]*:1: ' "$prefix/register.out")
 [ "$entries" -eq 14 ] || fail "installed mixcheck explained $entries entries of stereo.mix, not 14"
 if grep -q 'warning:\|error:' "$prefix/register.out"; then
