@@ -34,8 +34,8 @@ copy_build=$root/build
 
 # The product programs the suite's tests run, and the copy's target that
 # makes each.
-artifacts=(MIXLOAD.COM mixload tests/mixload_test mixcheck)
-targets=(mixload_com mixload mixload_test mixcheck)
+artifacts=(MIXLOAD.COM MIXLOAD.elf mixload tests/mixload_test mixcheck)
+targets=(mixload_com mixload_com mixload mixload_test mixcheck)
 
 prepare() {
     rm -rf "$root"
