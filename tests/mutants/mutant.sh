@@ -10,12 +10,13 @@
 #
 # `check` runs each test the patch names on a "Caught-by: TEST" line
 # before its diff, as the suite in BUILD runs it, but with the programs
-# built from the copy in place of the suite's own (MIXLOAD.COM,
-# build/mixload, the sanitized test build, mixcheck): only those the
-# test's command names are built. Every named test must fail; a mutant
-# that passes one of them, a patch that no longer applies and a copy that
-# does not build are all failures of this check. Each test's output is
-# kept in BUILD/mutants/NAME/TEST.log.
+# built from the copy in place of the suite's own (MIXLOAD.COM and its
+# .elf, build/mixload, the sanitized test build, mixcheck): only those the
+# test's command names are built. A gtest test stops at its first failed
+# case. Every named test must fail; a mutant that passes one of them, a
+# patch that no longer applies and a copy that does not build are all
+# failures of this check. Each test's output is kept in
+# BUILD/mutants/NAME/TEST.log.
 set -eu
 
 die() {
