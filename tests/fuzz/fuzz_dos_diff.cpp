@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "alignment.h"
 #include "host_run.h"
 #include "machine.h"
 #include "sim/card.h"
@@ -204,4 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (host.events != dos_events)
         diverged("the port trace", host, result.exit_status);
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size,
+                                          unsigned seed)
+{
+    return alignment::mutate_sometimes(data, size, max_size, seed);
 }

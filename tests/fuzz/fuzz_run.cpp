@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "alignment.h"
 #include "host_run.h"
 
 // The most bytes each route can send, the probe's included: the
@@ -132,4 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_ports(input, run);
     check_status(input, run);
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size,
+                                          unsigned seed)
+{
+    return alignment::mutate_sometimes(data, size, max_size, seed);
 }

@@ -12,11 +12,11 @@
 #include <unicorn/unicorn.h>
 
 const uint32_t ENV_SEGMENT = 0x0F00;
-const uint32_t PSP_SEGMENT = MACHINE_PSP_SEGMENT;
 const uint16_t TOP_OF_MEMORY = 0xA000;          // 640 KiB
 const uint32_t MEMORY_SIZE = 0x110000;          // all that segment:offset reaches
 const uint64_t UNREACHABLE = 0xFFFFF000;        // uc_emu_start's "until"
 const uint32_t SEGMENT_SIZE = 0x10000;
+const uint32_t PAGE_SIZE = 0x1000;              // Unicorn's, as the 386's
 const uint32_t LOAD_OFFSET = MACHINE_LOAD_OFFSET;
 const uint32_t STACK_TOP = 0xFFFE;
 const uint8_t FILL_BYTE = 0xA5;                 // DOS does not clear memory
@@ -66,6 +66,9 @@ struct open_file {
 };
 
 static uc_engine *uc;
+// The program's segment: MACHINE_PSP_SEGMENT, moved up in fast mode (see
+// machine_open).
+static uint32_t psp_segment = MACHINE_PSP_SEGMENT;
 static machine_io io;
 static machine_options opt;
 static int state = RUNNING;
@@ -554,7 +557,7 @@ static void on_block(uc_engine *, uint64_t address, uint32_t size, void *)
     }
     result->executed++;
     if (io.on_block)
-        io.on_block((uint32_t)(address - PSP_SEGMENT * 16), size);
+        io.on_block((uint32_t)(address - psp_segment * 16), size);
 }
 
 // The command tail: " ARG1 ARG2", its length at 0x80 and a CR after it.
@@ -651,6 +654,17 @@ bool machine_open(const uint8_t *program, size_t size, const machine_io &new_io,
     io = new_io;
     opt = options;
     program_size = size;
+    // Unicorn slows down every store to a 4 KiB page that holds translated
+    // code, and the harness rewrites the program's .bss between runs. The
+    // .bss follows the file, so in fast mode the segment is moved up until
+    // the file's last paragraph starts a page: then only the file's last
+    // bytes share a page with the .bss. That makes a short run 3 times
+    // faster. Exact mode keeps the segment of its messages and symbols.
+    psp_segment = MACHINE_PSP_SEGMENT;
+    if (!options.exact) {
+        uint32_t end = (LOAD_OFFSET + (uint32_t)size) & ~0xFu;
+        psp_segment += ((PAGE_SIZE - end % PAGE_SIZE) % PAGE_SIZE) / 16;
+    }
     build_image(program, size);
     memset(env_block, 0, sizeof env_block);
     env_size = build_environment(env_block, sizeof env_block, program_name);
@@ -698,7 +712,7 @@ void machine_set_options(const machine_options &options)
 // translations of them, stay as they are.
 static bool write_segment(void)
 {
-    uint32_t base = linear(PSP_SEGMENT, 0);
+    uint32_t base = linear(psp_segment, 0);
     if (!memory_written) {
         memory_written = true;
         return uc_mem_write(uc, base, wanted, SEGMENT_SIZE) == UC_ERR_OK;
@@ -722,14 +736,14 @@ static bool write_segment(void)
 
 static void set_start_registers(void)
 {
-    set_reg(UC_X86_REG_CS, PSP_SEGMENT);
-    set_reg(UC_X86_REG_DS, PSP_SEGMENT);
-    set_reg(UC_X86_REG_ES, PSP_SEGMENT);
-    set_reg(UC_X86_REG_SS, PSP_SEGMENT);
+    set_reg(UC_X86_REG_CS, psp_segment);
+    set_reg(UC_X86_REG_DS, psp_segment);
+    set_reg(UC_X86_REG_ES, psp_segment);
+    set_reg(UC_X86_REG_SS, psp_segment);
     set_reg(UC_X86_REG_EAX, GARBAGE_EAX);
     set_reg(UC_X86_REG_EBX, GARBAGE_EBX);
     set_reg(UC_X86_REG_ECX, GARBAGE_ECX | 0x00FF);
-    set_reg(UC_X86_REG_EDX, GARBAGE_EDX | PSP_SEGMENT);
+    set_reg(UC_X86_REG_EDX, GARBAGE_EDX | psp_segment);
     set_reg(UC_X86_REG_ESI, GARBAGE_ESI | LOAD_OFFSET);
     set_reg(UC_X86_REG_EDI, GARBAGE_EDI | STACK_TOP);
     set_reg(UC_X86_REG_EBP, GARBAGE_EBP | 0x091C);
@@ -757,7 +771,7 @@ bool machine_run(int arg_count, const char *const *args, machine_result *out)
         return true;
     }
     set_start_registers();
-    uc_err err = uc_emu_start(uc, linear(PSP_SEGMENT, LOAD_OFFSET), UNREACHABLE, 0, 0);
+    uc_err err = uc_emu_start(uc, linear(psp_segment, LOAD_OFFSET), UNREACHABLE, 0, 0);
     if (state == RUNNING) {
         snprintf(result->message, sizeof result->message,
                  "%04x:%04x: emulation stopped without an exit (%s)",

@@ -71,7 +71,8 @@ bool machine_run(int arg_count, const char *const *args, machine_result *result)
 
 void machine_close(void);
 
-// The program's segment: linear address of offset 0, where the PSP is.
+// The program's segment, whose offset 0 is the PSP, in exact mode; fast mode
+// moves it up by less than 4 KiB (see machine_open).
 const uint32_t MACHINE_PSP_SEGMENT = 0x1000;
 const uint32_t MACHINE_LOAD_OFFSET = 0x100;
 const int MACHINE_MAX_TAIL = 126;
