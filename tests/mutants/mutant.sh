@@ -64,8 +64,8 @@ build_targets() {
 
 # run_test TEST: 0 when the test failed on the mutant.
 run_test() {
-    local test=$1 spec=$root/$1.command log=$root/$1.log
-    cmake -DJSON="$root/tests.json" -DTEST_NAME="$test" -DOUT="$spec" \
+    local test=$1 command_file=$root/$1.command log=$root/$1.log
+    cmake -DJSON="$root/tests.json" -DTEST_NAME="$test" -DOUT="$command_file" \
         -P "$source/tests/mutants/test_command.cmake" >/dev/null 2>&1 ||
         die "the suite in $build has no test $test"
     local command=() environment=() dir=$build needed=() kind value i
@@ -88,7 +88,7 @@ run_test() {
         env) environment+=("$value") ;;
         dir) dir=$value ;;
         esac
-    done <"$spec"
+    done <"$command_file"
     [ ${#needed[@]} -gt 0 ] || die "$test runs no program built from the copy"
     build_targets "${needed[@]}"
     local start=$SECONDS status=0
