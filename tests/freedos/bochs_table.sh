@@ -29,20 +29,11 @@ boot=$1 com=$2 host=$3 case_mixfiles=$4 golden=$5 examples=$6 bochs=${7:-bochs}
 here=$(dirname "$0")
 . "$here/freedos_lib.sh"
 
-if [ -z "$boot" ]; then
-    echo "SKIP: no FreeDOS boot floppy; configure with -DMIXLOAD_FREEDOS_IMAGE=PATH (scripts/test uses ../shared/freedos/FD144.IMG)"
-    exit 77
-fi
-
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-[ -f "$boot" ] || fail "MIXLOAD_FREEDOS_IMAGE is $boot, which does not exist"
-
-work=$(mktemp -d) || fail "no temp folder"
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1 HOME="$work"
+freedos_start "$boot"
 
 # The table: NAME and where the file comes from, one line each.
 mkdir -p "$work/b/M" "$work/b/O" "$work/host"

@@ -1,5 +1,20 @@
 # Shared by the FreeDOS runs; sourced, not run.
 
+# freedos_start BOOT_IMG: what each FreeDOS test does first. Without an
+# image the test is skipped (status 77, which CTest reports as skipped);
+# an image that is named but missing fails it (through the test's fail).
+# Then work is a fresh folder, removed at exit, and mtools' home.
+freedos_start() {
+    if [ -z "$1" ]; then
+        echo "SKIP: no FreeDOS boot floppy; configure with -DMIXLOAD_FREEDOS_IMAGE=PATH (scripts/test uses ../shared/freedos/FD144.IMG)"
+        exit 77
+    fi
+    [ -f "$1" ] || fail "MIXLOAD_FREEDOS_IMAGE is $1, which does not exist"
+    work=$(mktemp -d) || fail "no temp folder"
+    trap 'rm -rf "$work"' EXIT
+    export MTOOLS_SKIP_CHECK=1 HOME="$work"
+}
+
 # errorlevel_tree LEAF: batch lines that find the ERRORLEVEL (0 to 255) by
 # halves, IF ERRORLEVEL N being true for N and above, so a run takes 8
 # tests and no more than 8 jumps; then the lines that the shell function

@@ -15,21 +15,13 @@
 set -u
 group=$1 boot=$2 release=$3 com=$4 host=$5 stereo=$6
 here=$(dirname "$0")
-
-if [ -z "$boot" ]; then
-    echo "SKIP: no FreeDOS boot floppy; configure with -DMIXLOAD_FREEDOS_IMAGE=PATH (scripts/test uses ../shared/freedos/FD144.IMG)"
-    exit 77
-fi
+. "$here/freedos_lib.sh"
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-[ -f "$boot" ] || fail "MIXLOAD_FREEDOS_IMAGE is $boot, which does not exist"
-
-work=$(mktemp -d) || fail "no temp folder"
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1 HOME="$work"
+freedos_start "$boot"
 
 # B: for the folder case: the program and the example as SOUND\SETUP.MIX.
 mkdir "$work/tree" "$work/tree/SOUND"
