@@ -56,9 +56,10 @@ const code_info CODES[CODE_COUNT] = {
       "after the header, one more than the @ENTRIES@-entry layout holds.\n" },
     { "MX109", WARNING, "master section skipped at the end of the file",
       "Before its two master entries a DSP card's route asks whether the file\n"
-      "has ended. When the last value is the file's last byte (no line end\n"
-      "after it), or the reads already met the end, the answer is yes and no\n"
-      "master level is sent. A line end after the last value avoids it.\n" },
+      "has ended. When the value read for channel @POSITIONS@ is the file's last\n"
+      "byte (no line end after it), or the reads already met the end, the\n"
+      "answer is yes and no master level is sent. A line end after that\n"
+      "value avoids it; the @ENTRIES@-entry layout sends its masters either way.\n" },
     { "MX110", WARNING, "master value outside 0..@MASTER_MAX@; not sent",
       "On a DSP card a master value below 0 or above @MASTER_MAX@ is not\n"
       "clamped: the route prints \"" DSP_INVALID_MASTER_MESSAGE "\" and\n"
