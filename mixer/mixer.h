@@ -23,6 +23,21 @@ const uint8_t PROBE_ANSWER = 0xCC;
 const uint8_t REG_MODE_STEREO = 0x16;
 const uint8_t REG_MODE_MONO = 0x06;
 
+// A byte for the chip: the level field (the 3-bit level times 16) plus the
+// register index, 0 to 13. chip_level and chip_register take it apart.
+inline uint8_t chip_byte(int16_t level_field, int16_t reg)
+{
+    return (uint8_t)(level_field + reg);
+}
+inline int chip_level(uint8_t byte)
+{
+    return (byte >> 4) & 7;
+}
+inline int chip_register(uint8_t byte)
+{
+    return byte & 0x0F;
+}
+
 // The DSP's command bytes and the output mode values.
 const uint8_t DSP_CMD_CHANNEL = 0x43;
 const uint8_t DSP_CMD_OUTPUT_MODE = 0x56;
@@ -65,6 +80,16 @@ struct dsp_level_row {
 };
 const int16_t MAX_CHANNEL_ROW = MAX_CHANNEL_VALUE;
 extern const dsp_level_row dsp_level[MAX_CHANNEL_ROW + 1];
+
+// The row whose register byte at a position (1..12) and data byte these
+// are, or -1: what a channel command's bytes say, taken apart again.
+inline int dsp_row(uint8_t reg, uint8_t code, int position)
+{
+    for (int row = 0; row <= MAX_CHANNEL_ROW; row++)
+        if ((uint8_t)(dsp_level[row].base + position) == reg && dsp_level[row].code == code)
+            return row;
+    return -1;
+}
 
 // 1 when the register-port mixer chip answers the probe, else 0.
 int detect_register_mixer(void);

@@ -79,7 +79,7 @@ static void write_level(int16_t ordinal, int16_t reg, int16_t *value)
                         ? scale_master_level(*value)
                         : scale_channel_level(*value);
     *value = (int16_t)(level * 16);
-    port_write(MIXER_PORT, (uint8_t)(*value + reg));
+    port_write(MIXER_PORT, chip_byte(*value, reg));
 }
 
 // Every entry is checked; "SPK" is checked but not written.

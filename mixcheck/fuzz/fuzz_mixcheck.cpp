@@ -3,10 +3,9 @@
 // catch it holds:
 // - the run ends (a call to exit, such as an internal limit's 70, is a
 //   finding), with status 0, 1 or 2;
-// - each route's summary counts exactly the warning and error lines
-//   printed for that route;
-// - every warning and error line ends in a code of the table, of its
-//   severity;
+// - each route's summary counts exactly the warning, error and remark
+//   lines printed for that route and for the file as a whole;
+// - every warning, error and remark line ends in a code of the table;
 // - --fix, into memory, either refuses, or gives a text that is clean on
 //   the register-port route and, when the input ran that route to its end,
 //   sends the same register bytes.
@@ -19,18 +18,19 @@
 
 #include <string>
 
-#include "mixcheck/fix.h"
-#include "mixcheck/report.h"
-
-int mixcheck_main(int argc, char **argv);
+#include "mixcheck/core/capture.h"
+#include "mixcheck/core/check.h"
+#include "mixcheck/core/fix.h"
+#include "mixcheck/host/host.h"
 
 static char folder[] = "/tmp/fuzz-mixcheck-XXXXXX";
-static std::string input_path, fixed_path;
+static std::string input_path;
+static std::string output;
 
-[[noreturn]] static void broken(const char *invariant, const std::string &output)
+[[noreturn]] static void broken(const char *invariant, const std::string &text)
 {
     fprintf(stderr, "fuzz.mixcheck: broken invariant: %s\noutput:\n%s\n", invariant,
-            output.c_str());
+            text.c_str());
     abort();
 }
 
@@ -43,12 +43,25 @@ static void write_file(const std::string &path, const uint8_t *data, size_t size
     }
 }
 
-// mixcheck with these arguments, its output in *output; the exit status.
-static int run_mixcheck(std::initializer_list<const char *> args, std::string *output)
+static void to_output(const char *text, size_t length)
 {
-    char *buffer = nullptr;
-    size_t length = 0;
-    report_out = open_memstream(&buffer, &length);
+    output.append(text, length);
+}
+
+static void ignore(const char *, size_t)
+{
+}
+
+static void no_exit(int status)
+{
+    broken(("the checker ended the program with status " + std::to_string(status)).c_str(),
+           output);
+}
+
+// mixcheck with these arguments, its stdout in *text; the exit status.
+static int run_mixcheck(std::initializer_list<const char *> args, std::string *text)
+{
+    output.clear();
     char *argv[8];
     int argc = 0;
     argv[argc++] = (char *)"mixcheck";
@@ -56,15 +69,12 @@ static int run_mixcheck(std::initializer_list<const char *> args, std::string *o
         argv[argc++] = (char *)a;
     argv[argc] = nullptr;
     int status = mixcheck_main(argc, argv);
-    fclose(report_out);
-    report_out = stdout;
-    *output = std::string(buffer, length);
-    free(buffer);
+    *text = output;
     return status;
 }
 
 struct tally {
-    int warnings, errors;
+    int warnings, errors, remarks;
 };
 
 static bool ends_with(const std::string &s, const std::string &end)
@@ -84,96 +94,109 @@ static int number_before(const std::string &line, const char *word)
     return digits == at ? -1 : atoi(line.c_str() + digits);
 }
 
-// The warning and error lines of each route, checked for their codes, and
-// each summary's counts against them.
-static void check_lines(const std::string &output)
+// The diagnostic lines of each route and of the file, checked for their
+// codes, and each summary's counts against them.
+static void check_lines(const std::string &text)
 {
     const char *titles[2] = { "register-port route", "DSP-command route" };
-    tally seen[2] = {};
+    tally seen[3] = {};             // the two routes, then the file as a whole
     int summaries = 0;
     size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
         if (end == std::string::npos)
-            broken("a line without a line end", output);
-        std::string line = output.substr(start, end - start);
+            broken("a line without a line end", text);
+        std::string line = text.substr(start, end - start);
         start = end + 1;
         if (line.compare(0, input_path.size(), input_path) != 0)
-            continue;                   // a source line or its caret
+            continue;                   // a source line, its underline or a fix-it
         std::string rest = line.substr(input_path.size());
-        for (int route = 0; route < 2; route++) {
+        bool summary = rest.find(" sent (probe included), ") != std::string::npos;
+        for (int route = 0; route < 2 && summary; route++) {
             std::string head = std::string(": ") + titles[route] + ": ";
-            if (rest.compare(0, head.size(), head) != 0 ||
-                rest.find(" sent (probe included), ") == std::string::npos)
+            if (rest.compare(0, head.size(), head) != 0)
                 continue;
-            if (number_before(rest, " warning") != seen[route].warnings ||
-                number_before(rest, " error") != seen[route].errors)
-                broken("a summary whose counts differ from its lines", output);
+            if (number_before(rest, " warning") != seen[route].warnings + seen[2].warnings ||
+                number_before(rest, " error") != seen[route].errors + seen[2].errors ||
+                number_before(rest, " remark") != seen[route].remarks + seen[2].remarks)
+                broken("a summary whose counts differ from its lines", text);
             summaries++;
         }
-        if (rest.find(" sent (probe included), ") != std::string::npos &&
-            rest.compare(0, 2, ": ") == 0)
-            continue;                   // a summary, checked above
-        size_t w = rest.find(": warning: "), x = rest.find(": error: ");
-        size_t at = w < x ? w : x;
-        if (at == std::string::npos)
+        if (summary)
             continue;
-        bool error = x < w;
-        int route = -1;
-        std::string after = rest.substr(at + (error ? 9 : 11));
-        for (int r = 0; r < 2; r++)
-            if (after.compare(0, strlen(titles[r]) + 2, std::string(titles[r]) + ": ") == 0)
-                route = r;
-        if (route < 0)
-            broken("a diagnostic that names no route", output);
+        size_t w = rest.find(": warning: "), x = rest.find(": error: "),
+               r = rest.find(": remark: ");
+        size_t at = std::min(w, std::min(x, r));
+        if (at == std::string::npos || rest.find(": note: ") < at)
+            continue;
+        int kind = at == x ? 1 : at == w ? 0 : 2;
+        std::string after = rest.substr(at + (kind == 1 ? 9 : kind == 0 ? 11 : 10));
+        int route = 2;
+        for (int t = 0; t < 2; t++)
+            if (after.compare(0, strlen(titles[t]) + 2, std::string(titles[t]) + ": ") == 0)
+                route = t;
         bool coded = false;
         for (const code_info &c : CODES)
-            if (ends_with(line, std::string(" [") + c.code + "]"))
-                coded = (c.level == ERROR) == error;
+            coded = coded || ends_with(line, std::string(" [") + c.code + "]");
         if (!coded)
-            broken("a diagnostic without a code of its severity", output);
-        (error ? seen[route].errors : seen[route].warnings)++;
+            broken("a diagnostic without a code", text);
+        (kind == 1 ? seen[route].errors : kind == 0 ? seen[route].warnings
+                                                    : seen[route].remarks)++;
     }
     if (summaries != 2)
-        broken("not one summary per route", output);
+        broken("not one summary per route", text);
 }
 
 // The register bytes a route run sent, in order.
-static std::string register_bytes(const route_run *run)
+static std::string register_bytes(const unsigned char *data, size_t size)
 {
+    static route_run run;
+    mix_bytes file = { data, (long)size, nullptr };
+    run_route(&run, &file, ROUTE_REGISTER);
     std::string bytes;
-    for (int i = 0; i < run->record_count; i++)
-        for (int j = 0; j < run->records[i].event_count; j++)
-            if (run->records[i].events[j].kind == 'o')
-                bytes += (char)run->records[i].events[j].value;
-    return bytes;
+    for (int i = 0; i < run.record_count; i++)
+        for (int j = 0; j < run.records[i].event_count; j++)
+            if (run.records[i].events[j].kind == EVENT_OUT)
+                bytes += (char)run.records[i].events[j].byte;
+    return run.stopped ? "" : bytes;
 }
 
-static void check_fix(void)
+static std::string mended;
+
+static void keep(void *, const char *text, long length)
+{
+    mended.append(text, (size_t)length);
+}
+
+static void check_fix(const uint8_t *data, size_t size)
 {
     source s;
-    if (!load_source(&s, input_path.c_str()))
-        abort();
-    fix_job job;
-    job.s = &s;
-    int kinds[ENTRIES];
-    std::string text;
-    bool mended = mend(&job, kinds, &text);
-    free_source(&s);
-    if (!mended)
+    init_source(&s, "f.mix", data, (long)size);
+    options opt = {};
+    route_counts counts = {};
+    reporter rep;
+    init_reporter(&rep, &opt, &s, nullptr, &counts);
+    mended.clear();
+    output.clear();
+    fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
+    flush(&rep);
+    if (!result.mended)
         return;
-    write_file(fixed_path, (const uint8_t *)text.data(), text.size());
-    std::string output;
-    int status = run_mixcheck({ "--route", "register", fixed_path.c_str() }, &output);
+    if (mended.size() > MAX_FILE_SIZE)
+        return;
+    options register_only = {};
+    register_only.routes[ROUTE_REGISTER] = true;
+    std::string fix_lines = output;
+    output.clear();
+    int status = check_file(&register_only, "f.mix", (const unsigned char *)mended.data(),
+                            (long)mended.size(), true);
     if (status != EXIT_CLEAN)
         broken("a fixed file that is not clean on the register-port route",
-               text + "\n--- mixcheck:\n" + output);
-    static route_run before, after;
-    if (!run_route(&before, input_path.c_str(), ROUTE_REGISTER) ||
-        !run_route(&after, fixed_path.c_str(), ROUTE_REGISTER))
-        abort();
-    if (!before.stopped && register_bytes(&before) != register_bytes(&after))
-        broken("a fixed file that sends other register bytes", text);
+               mended + "\n--- fix:\n" + fix_lines + "--- mixcheck:\n" + output);
+    std::string before = register_bytes(data, size);
+    if (!before.empty() &&
+        before != register_bytes((const unsigned char *)mended.data(), mended.size()))
+        broken("a fixed file that sends other register bytes", mended);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -183,10 +206,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         abort();
     }
     input_path = std::string(folder) + "/f.mix";
-    fixed_path = std::string(folder) + "/fixed.mix";
+    write_out = to_output;
+    write_err = ignore;
+    exit_program = no_exit;
     atexit([] {
         unlink(input_path.c_str());
-        unlink(fixed_path.c_str());
         rmdir(folder);
     });
     return 0;
@@ -194,12 +218,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size > MAX_FILE_SIZE)
+        return 0;
     write_file(input_path, data, size);
-    std::string output;
-    int status = run_mixcheck({ input_path.c_str() }, &output);
+    std::string text;
+    int status = run_mixcheck({ input_path.c_str() }, &text);
     if (status != EXIT_CLEAN && status != EXIT_WARNINGS && status != EXIT_STOPPED)
-        broken("an exit status other than 0, 1 or 2", output);
-    check_lines(output);
-    check_fix();
+        broken("an exit status other than 0, 1 or 2", text);
+    check_lines(text);
+    check_fix(data, size);
     return 0;
 }

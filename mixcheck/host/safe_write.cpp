@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mixcheck/fix.h"
+#include <string>
+
+#include "mixcheck/host/host.h"
 
 // The folder part of path, for the temporary file: "." when it has none.
 static std::string folder_of(const char *path)
@@ -17,11 +19,11 @@ static std::string folder_of(const char *path)
     return slash == path ? "/" : std::string(path, (size_t)(slash - path));
 }
 
-static bool write_all(int fd, const std::string &text)
+static bool write_all(int fd, const char *text, size_t length)
 {
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
+    while (done < length) {
+        ssize_t n = write(fd, text + done, length - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -36,7 +38,7 @@ static bool write_all(int fd, const std::string &text)
 // any symbolic link), with its permissions, and renames it over that file.
 // On failure the file stays as it was, the temporary file is removed, and
 // errno tells why.
-bool replace_file(const char *path, const std::string &text)
+bool replace_file(const char *path, const char *text, size_t length)
 {
     char *real = realpath(path, nullptr);
     if (!real)
@@ -61,7 +63,7 @@ bool replace_file(const char *path, const std::string &text)
     // The owner is kept where the system allows it; the mode always.
     bool owner_kept = fchown(fd, st.st_uid, st.st_gid) == 0;
     (void)owner_kept;
-    bool ok = fchmod(fd, st.st_mode & 07777) == 0 && write_all(fd, text) && fsync(fd) == 0;
+    bool ok = fchmod(fd, st.st_mode & 07777) == 0 && write_all(fd, text, length) && fsync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

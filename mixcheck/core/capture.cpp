@@ -1,14 +1,12 @@
 // Runs one route of the shipped program and records what it does. Nothing
 // here decides what a route does; the routes run as they ship and this file
 // only watches them:
+// - the reader and the routes are built with route_seam.h forced in, so
+//   their getc, ungetc and feof read the file's bytes from memory here,
+//   and their printf lands in the entry that printed it;
 // - the reader's observer marks where each read starts and ends, gives each
 //   token's place and length, the route's stores after the read and every
 //   name comparison with its result;
-// - the reader and the routes are built with route_seam.h forced in, which
-//   sends their printf and feof here: the DSP route's echo lines and its
-//   invalid-master message land in the entry that caused them, and its
-//   end-of-file test before the master section is seen. Only those objects
-//   are built so; mixcheck's own output never passes through here;
 // - port_read, port_write and busy_delay are defined here, answer from the
 //   simulated card and record each access in the current entry;
 // - syntax_error longjmps back to run_route, whose route locals are all
@@ -16,7 +14,7 @@
 // The callbacks carry no context, so the run being recorded is reached
 // through one pointer, set only while a route runs. After the route, the
 // same reader reads on to the end of the file for the entries the route
-// never read, and the file is closed: the record is then finished.
+// never read.
 
 #include <setjmp.h>
 #include <stdarg.h>
@@ -24,27 +22,68 @@
 #include <string.h>
 
 #include "app/app.h"
-#include "mixcheck/mixcheck.h"
-#include "mixcheck/report.h"
+#include "mixcheck/core/capture.h"
+#include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
 #include "mixfile/observe.h"
 #include "ports/ports.h"
+#include "sim/card.h"
 
-FILE *mix_stream;
-
-// The run being recorded, and what is kept only while it runs.
-struct capture {
-    sim_card card;
-    jmp_buf exit;
-    read_info *current_read;
-    long pending_offset;
+// The file as a stream: the position, and the end-of-file indicator as the
+// C library keeps it (set by a read past the end, cleared by ungetc).
+struct memory_stream {
+    const mix_bytes *file;
+    long pos;
+    bool at_eof;
 };
 
-static capture now;
+static memory_stream stream;
+FILE *mix_stream;
+
+// The route being recorded and what is kept only while it runs.
 static route_run *active;
-// The reads after the route, when read_leftover fills one.
-static read_info *leftover_read;
-static long leftover_pending = -1;
+static sim_card card;
+static jmp_buf route_exit;
+// The read that the observer fills, and where its current token began.
+static read_info *current_read;
+static long pending_offset = -1;
+static uint8_t *comment_map;
+
+int capture_getc(FILE *)
+{
+    if (stream.pos >= stream.file->size) {
+        stream.at_eof = true;
+        return EOF;
+    }
+    long at = stream.pos++;
+    return bit_set(stream.file->dropped, at) ? ' ' : stream.file->bytes[at];
+}
+
+int capture_ungetc(int c, FILE *)
+{
+    if (c == EOF || stream.pos == 0)
+        return EOF;
+    stream.pos--;
+    stream.at_eof = false;
+    return c;
+}
+
+int capture_feof(FILE *)
+{
+    if (active) {
+        active->guard_tested = true;
+        active->guard_fired = stream.at_eof;
+    }
+    return stream.at_eof;
+}
+
+static void open_stream(const mix_bytes *file)
+{
+    stream = {};
+    stream.file = file;
+    mix_stream = (FILE *)&stream;
+    pending_offset = -1;
+}
 
 static record *last_record(void)
 {
@@ -62,26 +101,32 @@ static record *new_record(record_kind kind)
     return r;
 }
 
-static void add_event(char kind, uint16_t port, int value)
+static void add_event(event_kind kind, uint16_t number, uint8_t byte)
 {
     if (!active)
         return;
     record *r = last_record();
     if (r->event_count == MAX_EVENTS)
         internal_error("too many port events in one entry");
-    r->events[r->event_count++] = { kind, port, value };
-    if (kind == 'o')
-        active->bytes++;
+    r->events[r->event_count++] = { kind, byte, number };
 }
 
-static void add_print(const char *text)
+int capture_printf(const char *format, ...)
 {
     if (!active)
-        return;
+        return 0;
     record *r = last_record();
     if (r->print_count == MAX_PRINTS)
         internal_error("too many lines printed for one entry");
-    snprintf(r->prints[r->print_count++], PRINT_SIZE, "%s", text);
+    char *text = r->prints[r->print_count++];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(text, PRINT_SIZE, format, args);
+    va_end(args);
+    size_t end = strlen(text);
+    if (end > 0 && text[end - 1] == '\n')
+        text[end - 1] = '\0';
+    return length;
 }
 
 // The route's stores are 10-byte token stores that always hold a
@@ -92,47 +137,45 @@ static void copy_store(char *to, const char *from)
     to[TOKEN_SIZE - 1] = '\0';
 }
 
-static read_info *reading(void)
-{
-    return active ? now.current_read : leftover_read;
-}
-
-static long *pending(void)
-{
-    return active ? &now.pending_offset : &leftover_pending;
-}
-
 static void observe_token_start(void)
 {
-    *pending() = ftell(mix_stream) - 1;
+    pending_offset = stream.pos - 1;
+}
+
+static bool starts_comment(unsigned char c)
+{
+    return c == ';' || c == '#';
 }
 
 static void observe_word(const char *stored, int length)
 {
-    read_info *current = reading();
+    if (stored && comment_map && starts_comment((unsigned char)stored[0]))
+        set_bit(comment_map, pending_offset);
+    read_info *current = current_read;
     if (!current || current->word_count == 2)
         return;
     word_info *w = &current->words[current->word_count++];
     w->stored = stored != nullptr;
-    w->offset = stored ? *pending() : ftell(mix_stream);
-    w->length = length;
+    w->offset = (int32_t)(stored ? pending_offset : stream.pos);
+    w->end = (int32_t)stream.pos;
+    w->length = (int16_t)length;
     if (stored)
         snprintf(w->text, TOKEN_SIZE, "%s", stored);
-    *pending() = -1;
+    pending_offset = -1;
 }
 
 static void observe_number(bool converted, int16_t value)
 {
-    read_info *current = reading();
-    if (!current)
+    if (!current_read)
         return;
-    number_info *n = &current->number;
+    number_info *n = &current_read->number;
     n->attempted = true;
     n->converted = converted;
-    n->at_end = *pending() < 0;
-    n->offset = n->at_end ? ftell(mix_stream) : *pending();
+    n->at_end = pending_offset < 0;
+    n->offset = (int32_t)(n->at_end ? stream.pos : pending_offset);
+    n->end = (int32_t)(converted ? stream.pos : n->offset);
     n->value = value;
-    *pending() = -1;
+    pending_offset = -1;
 }
 
 static void observe_read_begin(read_kind kind, const int16_t *value)
@@ -141,7 +184,7 @@ static void observe_read_begin(read_kind kind, const int16_t *value)
     if (!run)
         return;
     if (kind == READ_HEADER) {
-        now.current_read = &new_record(REC_HEADER)->read;
+        current_read = &new_record(REC_HEADER)->read;
         return;
     }
     // A value store that changed since the last read was set by the route
@@ -152,8 +195,8 @@ static void observe_read_begin(read_kind kind, const int16_t *value)
     }
     record *r = new_record(REC_ENTRY);
     r->origin = run->origin;
-    r->origin_record = run->origin_record;
-    now.current_read = &r->read;
+    r->origin_record = (int8_t)run->origin_record;
+    current_read = &r->read;
 }
 
 static void observe_read_end(read_kind kind, const char *first, const char *second,
@@ -162,7 +205,7 @@ static void observe_read_end(read_kind kind, const char *first, const char *seco
     route_run *run = active;
     if (!run)
         return;
-    now.current_read = nullptr;
+    current_read = nullptr;
     record *r = last_record();
     copy_store(r->store_after[0], first);
     if (kind == READ_HEADER) {
@@ -196,95 +239,66 @@ static const read_observer OBSERVER = {
     observe_token_start, observe_word, observe_number,
 };
 
-int capture_feof(FILE *stream)
-{
-    int result = feof(stream);
-    if (active && stream == mix_stream) {
-        active->guard_tested = true;
-        active->guard_fired = result != 0;
-    }
-    return result;
-}
-
-int capture_printf(const char *format, ...)
-{
-    char text[PRINT_SIZE];
-    va_list args;
-    va_start(args, format);
-    int length = vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    size_t end = strlen(text);
-    if (end > 0 && text[end - 1] == '\n')
-        text[end - 1] = '\0';
-    add_print(text);
-    return length;
-}
-
 uint8_t port_read(uint16_t port)
 {
-    uint8_t byte = card_read(&now.card, port);
-    add_event('i', port, byte);
+    uint8_t byte = card_read(&card, port);
+    add_event(EVENT_IN, port, byte);
     return byte;
 }
 
 void port_write(uint16_t port, uint8_t byte)
 {
-    card_write(&now.card, port, byte);
-    add_event('o', port, byte);
+    card_write(&card, port, byte);
+    add_event(EVENT_OUT, port, byte);
 }
 
 void busy_delay(int16_t count)
 {
-    add_event('d', 0, count);
+    add_event(EVENT_DELAY, (uint16_t)count, 0);
 }
 
 void syntax_error(void)
 {
     last_record()->syntax_error = true;
-    longjmp(now.exit, 1);
+    longjmp(route_exit, 1);
 }
 
-// The next entry after the route's last read, for listing what it left
-// unread. False at the end of the file.
-static bool read_leftover(read_info *leftover)
+// The next entry after the last read, into entry. False at the end of the
+// file.
+static bool read_next(read_info *entry)
 {
-    if (feof(mix_stream))
+    if (stream.at_eof)
         return false;
-    memset(leftover, 0, sizeof *leftover);
+    memset(entry, 0, sizeof *entry);
     char name[TOKEN_SIZE] = "";
     int16_t value = 0;
-    leftover_read = leftover;
+    current_read = entry;
     read_entry(name, &value);
-    leftover_read = nullptr;
-    return leftover->words[0].stored;
+    current_read = nullptr;
+    return entry->words[0].stored;
 }
 
-// Reads on past the route with the same reader, only to list what the
-// route left unread.
-static void record_unread(route_run *run)
+// Reads on to the end with the same reader; keeps the first room entries.
+static int read_rest(read_info *entries, int room)
 {
-    read_info leftover;
-    while (read_leftover(&leftover)) {
-        if (run->unread_count < MAX_UNREAD)
-            run->unread[run->unread_count] = leftover;
-        run->unread_count++;
-    }
+    read_info spare;
+    int count = 0;
+    while (read_next(count < room ? &entries[count] : &spare))
+        count++;
+    return count;
 }
 
-bool run_route(route_run *run, const char *path, route_kind route)
+void run_route(route_run *run, const mix_bytes *file, route_kind route)
 {
     memset(run, 0, sizeof *run);
-    memset(&now, 0, sizeof now);
     run->route = route;
-    now.pending_offset = -1;
-    mix_stream = fopen(path, "rb");
-    if (!mix_stream)
-        return false;
+    open_stream(file);
     mixfile_observer = &OBSERVER;
-    card_reset(&now.card, route == ROUTE_REGISTER ? CARD_REGISTER : CARD_DSP);
+    comment_map = nullptr;
+    card_reset(&card, route == ROUTE_REGISTER ? CARD_REGISTER : CARD_DSP);
     active = run;
     new_record(REC_PROBE);
-    if (setjmp(now.exit) == 0) {
+    if (setjmp(route_exit) == 0) {
         int chip = detect_register_mixer();
         if (chip != (route == ROUTE_REGISTER))
             internal_error("the simulated card did not answer the probe as expected");
@@ -297,8 +311,46 @@ bool run_route(route_run *run, const char *path, route_kind route)
         run->stopped = true;
     }
     active = nullptr;
-    record_unread(run);
-    fclose(mix_stream);
-    mix_stream = nullptr;
-    return true;
+    current_read = nullptr;
+    run->unread_count = read_rest(run->unread, MAX_UNREAD);
+}
+
+void scan_file(file_scan *scan, const mix_bytes *file)
+{
+    memset(scan, 0, sizeof *scan);
+    open_stream(file);
+    mixfile_observer = &OBSERVER;
+    active = nullptr;
+    comment_map = scan->comment_starts;
+    char first[TOKEN_SIZE] = "", second[TOKEN_SIZE] = "";
+    current_read = &scan->header;
+    read_header(first, second);
+    current_read = nullptr;
+    if (scan->header.words[0].stored && scan->header.words[1].stored)
+        scan->entry_count = read_rest(scan->entries, MAX_SCAN_ENTRIES);
+    comment_map = nullptr;
+}
+
+int bytes_written(const record *r)
+{
+    int n = 0;
+    for (int i = 0; i < r->event_count; i++)
+        n += r->events[i].kind == EVENT_OUT;
+    return n;
+}
+
+int bytes_written(const route_run *run)
+{
+    int n = 0;
+    for (int i = 0; i < run->record_count; i++)
+        n += bytes_written(&run->records[i]);
+    return n;
+}
+
+int nth_written(const record *r, int index)
+{
+    for (int i = 0; i < r->event_count; i++)
+        if (r->events[i].kind == EVENT_OUT && index-- == 0)
+            return r->events[i].byte;
+    return -1;
 }

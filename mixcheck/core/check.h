@@ -1,0 +1,31 @@
+#ifndef MIXCHECK_CORE_CHECK_H
+#define MIXCHECK_CORE_CHECK_H
+
+// The checker's core: a mix file's bytes in, its diagnostics, tables and
+// summaries out through write_out, and the exit status. No heap, no file
+// of its own: the front end reads the file (once) and hands its bytes in.
+
+#include "mixcheck/core/report.h"
+
+const int EXIT_CLEAN = 0;
+const int EXIT_WARNINGS = 1;
+const int EXIT_STOPPED = 2;
+const int EXIT_USAGE = 64;
+const int EXIT_TOO_LARGE = 65;
+const int EXIT_NO_INPUT = 66;
+const int EXIT_INTERNAL = 70;
+const int EXIT_CANT_WRITE = 73;
+
+// The worse of two statuses: 73 outranks 66, then 65, 2, 1 and 0.
+int worse(int status, int other);
+
+// Checks one file on the routes opt chooses. path names it in the lines;
+// name_rule: whether the name MIXLOAD would open for it is checked (not
+// for standard input). size is at most MAX_FILE_SIZE.
+int check_file(const options *opt, const char *path, const unsigned char *bytes, long size,
+               bool name_rule);
+
+// The message for a file larger than MAX_FILE_SIZE, and its status.
+int refuse_too_large(const char *path);
+
+#endif

@@ -1,0 +1,103 @@
+#ifndef MIXCHECK_CORE_EXPLAIN_H
+#define MIXCHECK_CORE_EXPLAIN_H
+
+// The wording: what a route run recorded, turned into diagnostics. Shared
+// by the files that word one job each: the reads (explain_reads.cpp), the
+// header (explain_header.cpp), each route's entries (explain_register.cpp,
+// explain_dsp.cpp), the file as a whole (explain_file.cpp) and the run
+// over the records (explain_run.cpp).
+
+#include "mixcheck/core/capture.h"
+#include "mixcheck/core/record.h"
+#include "mixcheck/core/report.h"
+
+// What the file says as a whole, found by one read through it.
+struct file_facts {
+    bool bom;                   // a UTF-8 byte-order mark opens it
+    bool utf16;                 // a UTF-16 byte-order mark opens it
+    bool layout;                // the entry layout in order, nothing after but a Ctrl-Z
+    int layout_entries;         // 13, or 12 for a mono file that stops at MASTERL
+    long first_comment;         // the first comment's place, or -1
+};
+
+void find_file_facts(file_facts *facts, const file_scan *scan, const source *s);
+
+// The lines about one route run of one file.
+struct wording {
+    const options *opt;
+    source *s;
+    const route_run *run;
+    const file_facts *facts;
+    reporter rep;
+    bool end_told;              // the end of the file has had its warning
+    int shift_record;           // the record whose word began a shift, or -1
+    int current_record;
+    int hidden;                 // diagnostics left out after the shift
+};
+
+// A diagnostic of the route, unless a shift earlier in the route accounts
+// for it: after the first entry a shift moved, only errors are reported.
+bool report(wording *w, long offset, long length, code_id code, const char *entry);
+
+void add_place(line_buf *b, wording *w, long offset);
+void add_bytes(line_buf *b, const record *r);
+const compare_info *find_compare(const record *r, const char *expected);
+bool compared_equal(const record *r, const char *expected);
+long read_offset(const record *r);
+long name_length(const record *r);
+bool read_failed(const record *r);
+// The entry as the route read it: NAME VALUE, NAME (no number) or
+// (end of file).
+void add_entry_as_read(line_buf *b, const record *r);
+void add_read_as_entry(line_buf *b, const read_info *ri);
+// The index in channel_sequence of a name, or -1.
+int channel_kind(const char *name);
+bool is_end_mark(const char *name);
+// The number as written in the file, past any 16-bit wrap; it saturates
+// far beyond 16 bits.
+long written_number(const source *s, const number_info *n);
+// --verbose: the entry's own line, what the route did with it.
+void info_line(wording *w, long offset, const char *text);
+
+// explain_reads.cpp: the diagnostics of the reader itself for one entry: a
+// word cut short, a read at the end of the file, a value that is not a
+// number or missing. sent says whether the route then sent the value it
+// held; what_sent says what became of it, for the notes.
+void check_reads(wording *w, const record *r, bool sent, bool fold_end);
+// A number beyond 16 bits, or outside 0..high: sent as what.
+void check_value(wording *w, const record *r, int high, const char *what);
+
+// explain_header.cpp
+void explain_header(wording *w, const record *r);
+
+// explain_register.cpp
+void explain_register_entry(wording *w, const record *r, int index, int bytes_before);
+// The mono walk's MASTERR, after the route: it is never read.
+void explain_register_unread(wording *w);
+
+// explain_dsp.cpp
+void explain_dsp_channel(wording *w, const record *r, int position);
+void explain_dsp_master(wording *w, const record *r, int index, bool after_channels);
+void explain_guard(wording *w);
+
+// explain_run.cpp: the lines about one route run.
+const char *route_title(route_kind route);
+void explain_run(const options *opt, source *s, const route_run *run, const file_facts *facts,
+                 route_counts *counts);
+
+// explain_file.cpp: the diagnostics of the file as a whole, before its
+// routes: its name, a byte-order mark, UTF-16, comments.
+void explain_file(const options *opt, source *s, const file_scan *scan, const file_facts *facts,
+                  bool name_rule, route_counts *counts);
+
+// The name MIXLOAD would open for the file at path, against the file's
+// own name [MX113].
+void check_mix_name(reporter *rep, const char *path);
+
+// near.cpp: the one candidate within a typo of word, or null.
+const char *nearest(const char *word, const char *const *candidates, int count);
+// The name the DSP route's layout gives a channel position 1..12, or a
+// master entry 13, 14.
+const char *dsp_layout_name(int place);
+
+#endif

@@ -1,0 +1,158 @@
+// The wording of the file as a whole, before its routes: the name MIXLOAD
+// would open for it, a byte-order mark, UTF-16 text and comments; and the
+// facts about the file that the routes' wording needs.
+
+#include <string.h>
+
+#include "app/mix_name.h"
+#include "mixcheck/core/explain.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+
+static bool starts_with(const source *s, const char *bytes, long length)
+{
+    return s->size >= length && memcmp(s->bytes, bytes, (size_t)length) == 0;
+}
+
+static bool is_final_end_mark(const read_info *ri)
+{
+    return ri->words[0].length == 1 && is_end_mark(ri->words[0].text) && ri->number.at_end;
+}
+
+// The entries of the layout in order, each with a number, and nothing
+// after them but a final Ctrl-Z: 13 entries, or 12 in mono, whose walk
+// stops at MASTERL.
+static bool in_layout(const file_scan *scan, int *entries)
+{
+    const read_info *h = &scan->header;
+    if (!h->words[1].stored || !names_match(h->words[0].text, HEADER_STEREO))
+        return false;
+    int count = scan->entry_count;
+    if (count > 0 && count <= MAX_SCAN_ENTRIES && is_final_end_mark(&scan->entries[count - 1]))
+        count--;
+    bool mono = !names_match(h->words[1].text, HEADER_ON);
+    if (count != CHANNEL_COUNT && !(mono && count == CHANNEL_COUNT - 1))
+        return false;
+    for (int k = 0; k < count; k++) {
+        const read_info *e = &scan->entries[k];
+        if (!names_match(e->words[0].text, channel_sequence[k].name) || !e->number.converted)
+            return false;
+    }
+    *entries = count;
+    return true;
+}
+
+void find_file_facts(file_facts *facts, const file_scan *scan, const source *s)
+{
+    *facts = {};
+    facts->bom = starts_with(s, "\xEF\xBB\xBF", 3);
+    facts->utf16 = starts_with(s, "\xFF\xFE", 2) || starts_with(s, "\xFE\xFF", 2);
+    facts->layout = in_layout(scan, &facts->layout_entries);
+    facts->first_comment = -1;
+    for (long i = 0; i < s->size; i++)
+        if (bit_set(scan->comment_starts, i)) {
+            facts->first_comment = i;
+            break;
+        }
+}
+
+static const char *base_name(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+static bool dos_name_char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr("_-!#$%&'()@^{}~", c);
+}
+
+// An 8.3 name ending in .MIX for a file named name: its part before the
+// first dot, in capitals, with what DOS refuses left out, cut to 8.
+static void add_dos_name(line_buf *b, const char *name)
+{
+    int kept = 0;
+    for (const char *c = name; *c && *c != '.' && kept < 8; c++) {
+        char upper = *c >= 'a' && *c <= 'z' ? (char)(*c - 'a' + 'A') : *c;
+        if (dos_name_char(upper)) {
+            add(b, "%c", upper);
+            kept++;
+        }
+    }
+    add(b, "%s.MIX", kept ? "" : "SETUP");
+}
+
+void check_mix_name(reporter *rep, const char *path)
+{
+    const char *name = base_name(path);
+    char opened[MIX_NAME_SIZE];
+    bool fits = make_mix_name(name, opened);
+    if (fits && strcmp(opened, name) == 0)
+        return;
+    if (!diagnose(rep, -1, 0, MX113, ""))
+        return;
+    line_buf shown = {}, dos = {};
+    add_escaped(&shown, name, strlen(name));
+    add_dos_name(&dos, name);
+    if (fits) {
+        line_buf other = {};
+        add_escaped(&other, opened, strlen(opened));
+        note(rep, "MIXLOAD %s opens %s: \".mix\" is added unless the name ends in .MIX or "
+                  "holds \".mix\" in small letters", shown.text, other.text);
+    } else {
+        note(rep, "MIXLOAD cannot open a name this long: it takes %d characters with the "
+                  "\".mix\" it adds", MIX_NAME_SIZE - 1);
+    }
+    note(rep, "rename the file to an 8.3 name ending in .MIX, such as %s", dos.text);
+}
+
+static long line_end(const source *s, long offset)
+{
+    while (offset < s->size && s->bytes[offset] != '\n' && s->bytes[offset] != '\r')
+        offset++;
+    return offset;
+}
+
+// Each comment line once, from its first ';' or '#' word.
+static void check_comments(reporter *rep, const file_scan *scan)
+{
+    source *s = rep->s;
+    long told_to = -1;
+    int count = 0;
+    for (long i = 0; i < s->size; i++) {
+        if (!bit_set(scan->comment_starts, i) || i < told_to)
+            continue;
+        told_to = line_end(s, i);
+        line_buf text = {};
+        long length = told_to - i;
+        add_escaped(&text, (const char *)s->bytes + i, (size_t)(length < 20 ? length : 20));
+        if (length > 20)
+            add(&text, "...");
+        if (!diagnose(rep, i, length, MX119, text.text))
+            continue;
+        if (count++ == 0) {
+            note(rep, "MIXLOAD reads its words as entries, like any others");
+            note(rep, "delete it; mixcheck --fix drops comments to the end of their line");
+        }
+    }
+}
+
+void explain_file(const options *opt, source *s, const file_scan *scan, const file_facts *facts,
+                  bool name_rule, route_counts *counts)
+{
+    reporter rep;
+    init_reporter(&rep, opt, s, nullptr, counts);
+    if (name_rule)
+        check_mix_name(&rep, s->path);
+    if (facts->bom && diagnose(&rep, 0, 3, MX117, "")) {
+        note(&rep, "MIXLOAD reads the mark as part of the first word, which is then not "
+                   "\"stereo\"");
+        note(&rep, "save the file as plain text (ASCII); mixcheck --fix drops the mark");
+    }
+    if (facts->utf16 && diagnose(&rep, 0, 2, MX118, "")) {
+        note(&rep, "MIXLOAD reads bytes: every other byte of this text is 0");
+        note(&rep, "save the file as plain text (ASCII)");
+    }
+    check_comments(&rep, scan);
+    flush(&rep);
+}

@@ -1,0 +1,113 @@
+// The wording of the header entry: the walk or mode it chose, and its
+// traps.
+
+#include "mixcheck/core/explain.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+
+static long word_length(const word_info *word)
+{
+    return word->stored ? word->end - word->offset : 0;
+}
+
+// Why the first word is not "stereo", when the file itself tells.
+static void note_first_word(wording *w, const word_info *word)
+{
+    unsigned char first = (unsigned char)word->text[0];
+    if (w->facts->bom && word->offset == 0)
+        note(&w->rep, "the word begins with a UTF-8 byte-order mark [MX117]: save the file as "
+                      "plain text");
+    else if (w->facts->utf16)
+        note(&w->rep, "the file is UTF-16 text [MX118]: save it as plain text");
+    else if (first == ';' || first == '#')
+        note(&w->rep, "it begins a comment [MX119]; mix files have none");
+}
+
+static void check_first_word(wording *w, const record *r, const char *entry, bool chip)
+{
+    const word_info *word = &r->read.words[0];
+    if (!report(w, word->offset, word_length(word), MX101, entry))
+        return;
+    static const char *const STEREO[] = { HEADER_STEREO };
+    const char *fix = word->stored ? nearest(word->text, STEREO, 1) : nullptr;
+    if (fix)
+        fixit(&w->rep, fix);
+    note_first_word(w, word);
+    if (chip) {
+        note(&w->rep, "a card with the register-port chip gets nothing written");
+        if (w->run->unread_count)
+            note(&w->rep, "the %d entries after the header are never read",
+                 w->run->unread_count);
+    } else {
+        note(&w->rep, "a DSP card gets no reset and no channel level;");
+        note(&w->rep, "the next two entries become its left and right master");
+    }
+}
+
+static void check_second_word(wording *w, const record *r, const char *entry, bool chip)
+{
+    const word_info *word = &r->read.words[1];
+    if (!report(w, word->offset, word_length(word), MX102, entry))
+        return;
+    static const char *const MODES[] = { HEADER_ON, HEADER_OFF };
+    const char *fix = nearest(word->text, MODES, 2);
+    if (fix)
+        fixit(&w->rep, fix);
+    note(&w->rep, chip ? "the register-port chip runs the mono walk, as with \"off\""
+                       : "a DSP card is set to mono, and its reset line is only lowered, "
+                         "not pulsed");
+}
+
+void explain_header(wording *w, const record *r)
+{
+    const read_info *ri = &r->read;
+    line_buf entry = {};
+    if (read_failed(r)) {
+        add(&entry, "(end of file)");
+    } else {
+        add_text(&entry, ri->words[0].text);
+        add(&entry, " ");
+        if (ri->words[1].stored)
+            add_text(&entry, ri->words[1].text);
+        else
+            add(&entry, "(end of file)");
+    }
+    bool stereo = compared_equal(r, HEADER_STEREO);
+    bool on = compared_equal(r, HEADER_ON);
+    bool off = names_match(r->store_after[1], HEADER_OFF);
+    bool chip = w->run->route == ROUTE_REGISTER;
+
+    line_buf info = {};
+    add(&info, "%s: ", entry.text);
+    if (!stereo)
+        add(&info, chip ? "first word is not \"stereo\": nothing written"
+                        : "first word is not \"stereo\": no reset and no channel section");
+    else if (chip)
+        add(&info, on ? "stereo walk, mode byte " : "mono walk, mode byte ");
+    else
+        add(&info, on ? "stereo, reset pulse " : off ? "mono, reset pulse "
+                                                    : "mono, reset line lowered ");
+    add_bytes(&info, r);
+    info_line(w, ri->words[0].offset, info.text);
+
+    for (int i = 0; i < ri->word_count; i++) {
+        const word_info *word = &ri->words[i];
+        if (word->stored && word->length > TOKEN_SIZE - 1 &&
+            report(w, word->offset, word_length(word), MX112, entry.text)) {
+            line_buf kept = {};
+            add_text(&kept, word->text);
+            note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
+        }
+    }
+    if (read_failed(r) || !ri->words[1].stored) {
+        w->end_told = true;
+        long offset = read_failed(r) ? ri->words[0].offset : ri->words[1].offset;
+        if (report(w, offset, 0, MX108, entry.text))
+            note(&w->rep, read_failed(r) ? "the file is empty: both header words stay empty"
+                                         : "the file ends after the first header word");
+    }
+    if (!stereo)
+        check_first_word(w, r, entry.text, chip);
+    else if (!on && !off)
+        check_second_word(w, r, entry.text, chip);
+}

@@ -1,0 +1,201 @@
+// The wording of what the reader did with one entry: a word cut short, a
+// read at the end of the file, a value that is not a number or is missing,
+// a number beyond 16 bits or outside its range.
+
+#include <string.h>
+
+#include "mixcheck/core/explain.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+
+static bool is_blank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Where the value a read left in place came from.
+static void add_origin(line_buf *b, wording *w, const record *r)
+{
+    const record *from = &w->run->records[r->origin_record];
+    add(b, "%d, ", r->value_after);
+    switch (r->origin) {
+    case ORIGIN_START:
+        add(b, "the starting value, since no number had been read yet");
+        break;
+    case ORIGIN_NUMBER:
+        add(b, "read for ");
+        add_text(b, from->read.words[0].text);
+        add(b, " at ");
+        add_place(b, w, read_offset(from));
+        break;
+    case ORIGIN_ROUTE:
+        add(b, "which the route left after ");
+        add_entry_as_read(b, from);
+        add(b, " at ");
+        add_place(b, w, read_offset(from));
+        add(b, " (the level it wrote, times 16)");
+        break;
+    }
+}
+
+static void check_cut(wording *w, const word_info *word, const char *entry)
+{
+    if (!word->stored || word->length <= TOKEN_SIZE - 1)
+        return;
+    if (!report(w, word->offset, word->end - word->offset, MX112, entry))
+        return;
+    line_buf kept = {};
+    add_text(&kept, word->text);
+    note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
+}
+
+// What the route did with the value held, for an entry whose own number
+// is missing.
+static void note_value_held(wording *w, const record *r, bool sent)
+{
+    line_buf origin = {};
+    add_origin(&origin, w, r);
+    bool chip = w->run->route == ROUTE_REGISTER;
+    if (sent && chip)
+        note(&w->rep, "level %d is sent, from the value held: %s", chip_level((uint8_t)nth_written(r, 0)),
+             origin.text);
+    else if (sent)
+        note(&w->rep, "the value held is sent again: %s", origin.text);
+    else if (chip)
+        note(&w->rep, "nothing is sent for this entry: the route reads it past");
+    else
+        note(&w->rep, "nothing is sent for this entry");
+}
+
+static void check_end(wording *w, const record *r, const char *entry, bool sent)
+{
+    const number_info *n = &r->read.number;
+    if (w->end_told)
+        return;
+    w->end_told = true;
+    long offset = read_failed(r) ? read_offset(r) : n->offset;
+    if (!report(w, offset, 0, MX108, entry))
+        return;
+    if (read_failed(r)) {
+        if (r->store_after[0][0]) {
+            line_buf name = {};
+            add_text(&name, r->store_after[0]);
+            note(&w->rep, "nothing was read: the route went on with the name %s", name.text);
+        } else {
+            note(&w->rep, "nothing was read: the route went on with no name, as none had "
+                          "been read");
+        }
+    } else {
+        note(&w->rep, "the file ends after the name, with no value");
+    }
+    note_value_held(w, r, sent);
+    for (int i = 0; i < r->print_count; i++) {
+        line_buf echo = {};
+        add_text(&echo, r->prints[i]);
+        note(&w->rep, "MIXLOAD prints \"%s\"", echo.text);
+    }
+}
+
+// A line end between the name and the word that stopped the number: the
+// value is missing, and that word is the next entry's name as it should be.
+static bool value_missing(const wording *w, const record *r)
+{
+    for (long i = r->read.words[0].end; i < r->read.number.offset; i++)
+        if (w->s->bytes[i] == '\n' || w->s->bytes[i] == '\r')
+            return true;
+    return false;
+}
+
+static long word_length_at(const source *s, long offset)
+{
+    long end = offset;
+    while (end < s->size && !is_blank(s->bytes[end]))
+        end++;
+    return end - offset;
+}
+
+static void check_missing(wording *w, const record *r, const char *entry, bool sent)
+{
+    long at = r->read.words[0].end;
+    if (!report(w, at, 0, MX121, entry))
+        return;
+    note_value_held(w, r, sent);
+    line_buf next = {};
+    long length = word_length_at(w->s, r->read.number.offset);
+    add_escaped(&next, (const char *)w->s->bytes + r->read.number.offset,
+                (size_t)(length < TOKEN_SIZE - 1 ? length : TOKEN_SIZE - 1));
+    line_buf where = {};
+    add_place(&where, w, r->read.number.offset);
+    note(&w->rep, "the next word, %s at %s, is read as the next entry's name: nothing shifts",
+         next.text, where.text);
+}
+
+static void check_not_number(wording *w, const record *r, const char *entry, bool sent)
+{
+    long at = r->read.number.offset;
+    w->shift_record = w->current_record;
+    if (!report(w, at, word_length_at(w->s, at), MX104, entry))
+        return;
+    note_value_held(w, r, sent);
+    note(&w->rep, "this word is read as the next entry's name: the entries after it move "
+                  "one place");
+}
+
+void check_reads(wording *w, const record *r, bool sent, bool fold_end)
+{
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    check_cut(w, &r->read.words[0], entry.text);
+    const number_info *n = &r->read.number;
+    if (read_failed(r) || (n->attempted && !n->converted && n->at_end)) {
+        if (fold_end)
+            w->end_told = true;
+        else
+            check_end(w, r, entry.text, sent);
+        return;
+    }
+    if (!n->attempted || n->converted)
+        return;
+    if (value_missing(w, r))
+        check_missing(w, r, entry.text, sent);
+    else
+        check_not_number(w, r, entry.text, sent);
+}
+
+void check_value(wording *w, const record *r, int high, const char *what)
+{
+    const number_info *n = &r->read.number;
+    if (!n->converted)
+        return;
+    int16_t value = r->value_after;
+    long written = written_number(w->s, n);
+    bool clamps = high >= 0;
+    if (!clamps && written == value)
+        return;                 // a master out of range is told as not sent
+    bool in_range = value >= 0 && (!clamps || value <= high);
+    if (written == value && in_range)
+        return;
+    int sent = !clamps ? value : value < 0 ? 0 : value > high ? high : value;
+    line_buf effect = {};
+    if (clamps || in_range)
+        add(&effect, "sent as %d", sent);
+    else
+        add(&effect, "not sent [MX110]");
+    if (w->run->route == ROUTE_REGISTER && nth_written(r, 0) >= 0)
+        add(&effect, ", level %d", chip_level((uint8_t)nth_written(r, 0)));
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    if (written != value) {
+        if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
+            return;
+        note(&w->rep, "%.*s wraps to %d: the reader keeps 16 bits; %s", (int)(n->end - n->offset),
+             (const char *)w->s->bytes + n->offset, value, effect.text);
+        return;
+    }
+    if (!report(w, n->offset, n->end - n->offset, MX103, entry.text))
+        return;
+    if (value > high)
+        note(&w->rep, "%d is above %d, the top of %s: %s", value, high, what, effect.text);
+    else
+        note(&w->rep, "%d is below 0: %s", value, effect.text);
+}

@@ -1,0 +1,146 @@
+// The wording of the register-port route's entries, and of the mono walk's
+// right entries, which it reads past without a look.
+
+#include <string.h>
+
+#include "mixcheck/core/explain.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+
+const int FIRST_ENTRY_RECORD = 2;       // the probe, the header, then the entries
+
+static bool is_master_name(const char *name)
+{
+    int kind = channel_kind(name);
+    return kind >= 0 && channel_sequence[kind].scale == SCALE_MASTER;
+}
+
+static bool mono_walk(const wording *w)
+{
+    const record *header = &w->run->records[1];
+    return compared_equal(header, HEADER_STEREO) && !compared_equal(header, HEADER_ON);
+}
+
+static void explain_syntax_error(wording *w, const record *r, const compare_info *c,
+                                 int bytes_before)
+{
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    if (read_failed(r))
+        w->end_told = true;
+    if (!report(w, read_offset(r), name_length(r), MX105, entry.text))
+        return;
+    const char *expected[] = { c->expected };
+    if (!read_failed(r) && nearest(c->found, expected, 1))
+        fixit(&w->rep, c->expected);
+    line_buf found = {};
+    add_text(&found, c->found);
+    if (read_failed(r)) {
+        note(&w->rep, "the file has ended, so the name compared is the last one read, %s",
+             found.text);
+        note(&w->rep, "expected %s here", c->expected);
+    } else {
+        note(&w->rep, "expected %s here, found %s", c->expected, found.text);
+    }
+    if (is_end_mark(c->found))
+        note(&w->rep, "0x1a is the Ctrl-Z end mark [MX111]; MIXLOAD reads it as a name");
+    note(&w->rep, "MIXLOAD stops with status 2; the %d bytes already sent (probe included) "
+                  "stay sent", bytes_before);
+    if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&
+        !is_master_name(c->found))
+        note(&w->rep, "a file laid out for a DSP card (%d channel entries, then %d masters) "
+                      "has one channel entry more here", CHANNEL_POSITIONS, MASTER_ENTRIES);
+}
+
+static int16_t level_of(int kind, int16_t value)
+{
+    return channel_sequence[kind].scale == SCALE_MASTER ? scale_master_level(value)
+                                                        : scale_channel_level(value);
+}
+
+// A mono entry the walk reads past: at layout index kind, its read ri, and
+// the left entry's read before it (null for SPK). It must be what the
+// file means: named as its place, and asking for its left one's level.
+static void check_unchecked(wording *w, const read_info *ri, int kind, const read_info *left)
+{
+    if (!ri->words[0].stored || (ri->number.attempted && !ri->number.converted))
+        return;                 // told as the end of the file or as not a number
+    const char *expected = channel_sequence[kind].name;
+    const word_info *name = &ri->words[0];
+    bool misnamed = !names_match(name->text, expected);
+    long written = ri->number.converted ? written_number(w->s, &ri->number) : 0;
+    bool wrapped = ri->number.converted && written != ri->number.value;
+    bool differs = left && left->number.converted && ri->number.converted &&
+                   level_of(kind, ri->number.value) != level_of(kind - 1, left->number.value);
+    if (!misnamed && !wrapped && !differs)
+        return;
+    line_buf entry = {};
+    add_read_as_entry(&entry, ri);
+    if (!report(w, name->offset, name->end - name->offset, MX116, entry.text))
+        return;
+    const char *candidates[] = { expected };
+    if (misnamed && nearest(name->text, candidates, 1))
+        fixit(&w->rep, expected);
+    if (misnamed) {
+        line_buf found = {};
+        add_text(&found, name->text);
+        note(&w->rep, "%s stands where %s belongs; the mono walk never compares this name",
+             found.text, expected);
+    }
+    if (left && (differs || wrapped)) {
+        line_buf l = {};
+        add_read_as_entry(&l, left);
+        note(&w->rep, "it asks for another level than %s: the mono walk sends only the left "
+                      "entry, for both sides", l.text);
+    }
+    if (kind == CHANNEL_COUNT - 1)
+        note(&w->rep, "the mono walk never reads MASTERR");
+}
+
+void explain_register_entry(wording *w, const record *r, int index, int bytes_before)
+{
+    const compare_info *c = r->compare_count ? &r->compares[r->compare_count - 1] : nullptr;
+    line_buf info = {};
+    add_entry_as_read(&info, r);
+    add(&info, ": ");
+    int outs = bytes_written(r);
+    bool master = false;
+    if (r->syntax_error && c) {
+        add(&info, "expected %s here: syntax error", c->expected);
+    } else if (outs == 0) {
+        add(&info, c ? "name compared, value ignored" : "name not compared, value ignored");
+    } else {
+        uint8_t byte = (uint8_t)nth_written(r, 0);
+        master = c && channel_sequence[channel_kind(c->expected)].scale == SCALE_MASTER;
+        add(&info, "%slevel %d ", master ? "master " : "", chip_level(byte));
+        add_bytes(&info, r);
+    }
+    info_line(w, read_offset(r), info.text);
+
+    if (r->syntax_error && c) {
+        // The route stops here: what else the entry holds changes nothing.
+        explain_syntax_error(w, r, c, bytes_before);
+        return;
+    }
+    check_reads(w, r, outs > 0, false);
+    if (outs > 0)
+        check_value(w, r, master ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
+                    master ? "a master level" : "a channel level");
+    int kind = index - FIRST_ENTRY_RECORD;
+    if (!c && mono_walk(w) && kind > 0 && kind < CHANNEL_COUNT) {
+        bool spk = channel_sequence[kind].scale == SCALE_NONE;
+        check_unchecked(w, &r->read, kind, spk ? nullptr : &w->run->records[index - 1].read);
+    }
+}
+
+void explain_register_unread(wording *w)
+{
+    const route_run *run = w->run;
+    if (run->stopped || !mono_walk(w) || run->unread_count == 0)
+        return;
+    const read_info *masterr = &run->unread[0];
+    if (!names_match(masterr->words[0].text, channel_sequence[CHANNEL_COUNT - 1].name))
+        return;                 // a word never read, told as such
+    const record *masterl = &run->records[run->record_count - 1];
+    check_unchecked(w, masterr, CHANNEL_COUNT - 1, &masterl->read);
+}

@@ -1,0 +1,321 @@
+// The run over one route's records: the probe, the header, each entry in
+// turn, the skipped master section, the entries left unread; and the
+// helpers the wording files share.
+
+#include <stdio.h>
+#include <string.h>
+
+#include "mixcheck/core/explain.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+
+const char *route_title(route_kind route)
+{
+    return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
+}
+
+bool report(wording *w, long offset, long length, code_id code, const char *entry)
+{
+    if (w->shift_record >= 0 && w->current_record > w->shift_record + 1 &&
+        CODES[code].level != ERROR) {
+        if (!w->opt->ignored[code])
+            w->hidden++;
+        w->rep.showing = false;
+        return false;
+    }
+    return diagnose(&w->rep, offset, length, code, entry);
+}
+
+void add_place(line_buf *b, wording *w, long offset)
+{
+    int line, column;
+    place(w->s, offset, &line, &column);
+    add(b, "%d:%d", line, column);
+}
+
+// The bytes a record sent, one bracket per run of writes to one port, in
+// the order they went out: [22c: 43 81 41].
+void add_bytes(line_buf *b, const record *r)
+{
+    int port = -1;
+    for (int i = 0; i < r->event_count; i++) {
+        const port_event *e = &r->events[i];
+        if (e->kind != EVENT_OUT)
+            continue;
+        if (e->number != port) {
+            add(b, "%s[%03x:", port < 0 ? "" : "] ", e->number);
+            port = e->number;
+        }
+        add(b, " %02x", e->byte);
+    }
+    if (port >= 0)
+        add(b, "]");
+}
+
+static int first_in(const record *r)
+{
+    for (int i = 0; i < r->event_count; i++)
+        if (r->events[i].kind == EVENT_IN)
+            return r->events[i].byte;
+    return -1;
+}
+
+const compare_info *find_compare(const record *r, const char *expected)
+{
+    for (int i = 0; i < r->compare_count; i++)
+        if (strcmp(r->compares[i].expected, expected) == 0)
+            return &r->compares[i];
+    return nullptr;
+}
+
+bool compared_equal(const record *r, const char *expected)
+{
+    const compare_info *c = find_compare(r, expected);
+    return c && c->matched;
+}
+
+long read_offset(const record *r)
+{
+    return r->read.words[0].offset;
+}
+
+long name_length(const record *r)
+{
+    return r->read.words[0].stored ? r->read.words[0].end - r->read.words[0].offset : 0;
+}
+
+bool read_failed(const record *r)
+{
+    return !r->read.words[0].stored;
+}
+
+void add_read_as_entry(line_buf *b, const read_info *ri)
+{
+    if (!ri->words[0].stored) {
+        add(b, "(end of file)");
+        return;
+    }
+    add_text(b, ri->words[0].text);
+    if (ri->number.converted)
+        add(b, " %d", ri->number.value);
+    else
+        add(b, " (no number)");
+}
+
+void add_entry_as_read(line_buf *b, const record *r)
+{
+    add_read_as_entry(b, &r->read);
+}
+
+int channel_kind(const char *name)
+{
+    for (int k = 0; k < CHANNEL_COUNT; k++)
+        if (names_match(name, channel_sequence[k].name))
+            return k;
+    return -1;
+}
+
+// A word that begins with the Ctrl-Z end mark, 0x1A.
+bool is_end_mark(const char *name)
+{
+    return name[0] == 0x1A;
+}
+
+const long SATURATED = 1000000000;
+
+long written_number(const source *s, const number_info *n)
+{
+    long i = n->offset, value = 0;
+    bool negative = s->bytes[i] == '-';
+    if (s->bytes[i] == '-' || s->bytes[i] == '+')
+        i++;
+    for (; i < n->end; i++)
+        if (value < SATURATED)
+            value = value * 10 + (s->bytes[i] - '0');
+    return negative ? -value : value;
+}
+
+void info_line(wording *w, long offset, const char *text)
+{
+    if (w->opt->verbose)
+        line_at(&w->rep, offset, "%s", text);
+}
+
+static void explain_probe(wording *w, const record *r)
+{
+    line_buf b = {};
+    add(&b, "%s: probe ", route_title(w->run->route));
+    add_bytes(&b, r);
+    add(&b, ", read back %02x: ", first_in(r));
+    if (w->run->route == ROUTE_REGISTER)
+        add(&b, "the chip answers");
+    else
+        add(&b, "no chip, so the DSP-command route runs");
+    info_line(w, -1, b.text);
+}
+
+// Why the route read no further than it did, from what it was seen doing.
+static void add_unread_reason(line_buf *b, const wording *w)
+{
+    const record *header = w->run->record_count > 1 ? &w->run->records[1] : nullptr;
+    bool stereo = header && compared_equal(header, HEADER_STEREO);
+    bool on = header && compared_equal(header, HEADER_ON);
+    if (w->run->stopped)
+        add(b, "the route stopped at the syntax error");
+    else if (w->run->route == ROUTE_DSP)
+        add(b, "the route ends after its %d master entries", MASTER_ENTRIES);
+    else if (!stereo)
+        add(b, "the first header word is not \"stereo\", so the route reads nothing after the "
+               "header");
+    else if (on)
+        add(b, "the stereo walk ends after its %dth entry", CHANNEL_COUNT);
+    else
+        add(b, "the mono walk ends at MASTERL: it never reads MASTERR or anything after it");
+}
+
+// Whether the route's reading up to its end is what a user expects, so
+// that words after it are a trap of their own: not after a syntax error,
+// nor when the header made the route read nothing.
+static bool ended_as_laid_out(const wording *w)
+{
+    const record *header = w->run->record_count > 1 ? &w->run->records[1] : nullptr;
+    return !w->run->stopped && header && compared_equal(header, HEADER_STEREO);
+}
+
+// The first entry left unread that the route's layout does not expect:
+// in the mono walk, a MASTERR entry may stand after MASTERL (the mono
+// check looks at it). A final lone Ctrl-Z is the end mark, not a word.
+static int first_stray(const wording *w)
+{
+    const route_run *run = w->run;
+    const record *header = &run->records[1];
+    bool mono = w->run->route == ROUTE_REGISTER && !compared_equal(header, HEADER_ON);
+    for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
+        const read_info *u = &run->unread[i];
+        bool end_mark = u->words[0].length == 1 && is_end_mark(u->words[0].text) &&
+                        u->number.at_end;
+        if (end_mark && i == run->unread_count - 1)
+            return -1;
+        if (mono && i == 0 && names_match(u->words[0].text, "MASTERR") && u->number.converted)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
+static void check_unread(wording *w)
+{
+    const route_run *run = w->run;
+    if (!ended_as_laid_out(w))
+        return;
+    int stray = first_stray(w);
+    if (stray < 0)
+        return;
+    const read_info *u = &run->unread[stray];
+    line_buf entry = {};
+    add_read_as_entry(&entry, u);
+    w->current_record = run->record_count;
+    if (!report(w, u->words[0].offset, u->words[0].end - u->words[0].offset, MX115, entry.text))
+        return;
+    line_buf why = {};
+    add_unread_reason(&why, w);
+    note(&w->rep, "%s", why.text);
+    int left = run->unread_count - stray;
+    if (left > 1)
+        note(&w->rep, "%d entries from here on are never read", left);
+    unsigned char first = (unsigned char)u->words[0].text[0];
+    if (first == ';' || first == '#')
+        note(&w->rep, "it begins a comment [MX119]; mix files have none");
+    else if (u->words[0].offset > 0 && w->s->bytes[u->words[0].offset - 1] >= '0' &&
+             w->s->bytes[u->words[0].offset - 1] <= '9')
+        note(&w->rep, "a number ends at its last digit, so the rest of the word is read as "
+                      "a word of its own");
+    if (w->run->route == ROUTE_DSP)
+        note(&w->rep, "a card without the chip takes %d entries after the header",
+             CHANNEL_POSITIONS + MASTER_ENTRIES);
+}
+
+// --verbose: the entries the route never read, as notes.
+static void explain_unread(wording *w)
+{
+    if (!w->opt->verbose)
+        return;
+    const route_run *run = w->run;
+    for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
+        const read_info *leftover = &run->unread[i];
+        line_buf b = {};
+        add_read_as_entry(&b, leftover);
+        add(&b, ": never read");
+        if (i == 0) {
+            add(&b, "; ");
+            add_unread_reason(&b, w);
+        }
+        line_at(&w->rep, leftover->words[0].offset, "note: %s", b.text);
+    }
+    if (run->unread_count > MAX_UNREAD)
+        line_at(&w->rep, w->s->size, "note: %d more entries never read",
+                run->unread_count - MAX_UNREAD);
+    if (run->unread_count == 0)
+        line_at(&w->rep, -1, "%s: nothing in the file is left unread",
+                route_title(run->route));
+}
+
+static void explain_records(wording *w)
+{
+    int bytes_before = 0;
+    int channels = 0, masters = 0;
+    bool after_channels = false;
+    for (int i = 0; i < w->run->record_count; i++) {
+        const record *r = &w->run->records[i];
+        w->current_record = i;
+        switch (r->kind) {
+        case REC_PROBE:
+            explain_probe(w, r);
+            break;
+        case REC_HEADER:
+            explain_header(w, r);
+            after_channels = compared_equal(r, HEADER_STEREO);
+            break;
+        case REC_ENTRY:
+            if (w->run->route == ROUTE_REGISTER)
+                explain_register_entry(w, r, i, bytes_before);
+            else if (!r->in_master)
+                explain_dsp_channel(w, r, ++channels);
+            else
+                explain_dsp_master(w, r, masters++, after_channels);
+            break;
+        }
+        bytes_before += bytes_written(r);
+        flush(&w->rep);
+    }
+    w->current_record = w->run->record_count;
+    if (w->run->route == ROUTE_DSP && w->run->guard_fired)
+        explain_guard(w);
+}
+
+void explain_run(const options *opt, source *s, const route_run *run, const file_facts *facts,
+                 route_counts *counts)
+{
+    wording w = {};
+    w.opt = opt;
+    w.s = s;
+    w.run = run;
+    w.facts = facts;
+    w.shift_record = -1;
+    init_reporter(&w.rep, opt, s, route_title(run->route), counts);
+    // Where the user has said the card has no chip, the layout that suits
+    // only the chip is a warning of its own.
+    if (!opt->routes[ROUTE_REGISTER])
+        w.rep.remark_level = WARNING;
+    explain_records(&w);
+    if (run->route == ROUTE_REGISTER)
+        explain_register_unread(&w);
+    check_unread(&w);
+    explain_unread(&w);
+    if (w.hidden && !opt->quiet)
+        line_at(&w.rep, run->records[w.shift_record].read.number.offset,
+                "note: %s: %d more warning%s follow%s from this shift and %s not shown",
+                route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",
+                w.hidden == 1 ? "s" : "", w.hidden == 1 ? "is" : "are");
+    flush(&w.rep);
+}

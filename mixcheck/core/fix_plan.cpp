@@ -1,0 +1,524 @@
+// --fix's planner. It reads the file with the program's own reader twice:
+// once to find comments, then with the comments and a byte-order mark read
+// as blanks, for the tokens it mends. Every problem that needs a guess is
+// an error with its code; otherwise the entries are rebuilt with the
+// changes that need none: letter case, one entry per line, the entries in
+// order, values clamped into range, a final Ctrl-Z and comments dropped, a
+// line end after the last entry.
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "mixcheck/core/capture.h"
+#include "mixcheck/core/explain.h"
+#include "mixcheck/core/fix.h"
+#include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
+
+const int ENTRIES = CHANNEL_COUNT;
+
+// A token of the file: [start, end).
+struct span {
+    long start, end;
+};
+
+struct fix_job {
+    reporter *rep;
+    source *s;
+    file_scan scan;
+    uint8_t dropped[MAX_FILE_SIZE / 8];
+    uint8_t comments[MAX_FILE_SIZE / 8];    // where each dropped comment began
+    bool bom;
+    span tokens[2 + 2 * ENTRIES];       // the header words, then name and value by entry
+    int kinds[ENTRIES];                 // each entry's index in the layout
+    int entries;
+    long end;                           // where the text ends: the file's end, or a final end mark
+    bool end_mark;
+    const char *line_end;
+    int errors;
+    int fixes;
+    emit_fn emit;
+    void *context;
+};
+
+static fix_job job;
+
+static void fixed(long offset, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void fixed(long offset, const char *format, ...)
+{
+    char text[LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (!job.rep->opt->quiet)
+        line_at(job.rep, offset, "fixed: %s", text);
+    job.fixes++;
+}
+
+static bool refuse(long offset, long length, code_id code, const char *entry)
+{
+    job.errors++;
+    return diagnose(job.rep, offset, length, code, entry);
+}
+
+static bool is_blank(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+static bool is_line_end(unsigned char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+static void drop(long from, long to)
+{
+    for (long i = from; i < to; i++)
+        set_bit(job.dropped, i);
+}
+
+// The comments, from a word that begins with ';' or '#' to the end of its
+// line, with the blanks before them; and a byte-order mark. They are told
+// only once the file is mended, by tell_dropped.
+static void drop_comments(const file_facts *facts)
+{
+    const source *s = job.s;
+    job.bom = facts->bom;
+    if (facts->bom)
+        drop(0, 3);
+    long told_to = -1;
+    for (long i = 0; i < s->size; i++) {
+        if (!bit_set(job.scan.comment_starts, i) || i < told_to)
+            continue;
+        long from = i, to = i;
+        while (from > 0 && is_blank(s->bytes[from - 1]))
+            from--;
+        while (to < s->size && !is_line_end(s->bytes[to]))
+            to++;
+        drop(from, to);
+        set_bit(job.comments, i);
+        told_to = to;
+    }
+}
+
+static void tell_dropped(void)
+{
+    if (job.bom)
+        fixed(0, "the UTF-8 byte-order mark dropped");
+    for (long i = 0; i < job.s->size; i++)
+        if (bit_set(job.comments, i))
+            fixed(i, "the comment dropped: mix files have none");
+}
+
+static long token_text(int index, const char **text)
+{
+    *text = (const char *)job.s->bytes + job.tokens[index].start;
+    return job.tokens[index].end - job.tokens[index].start;
+}
+
+// The bytes between two tokens that are not dropped, through emit; or,
+// with out null, whether they hold a line end.
+static bool gap(long from, long to, bool emit_it)
+{
+    bool line_end = false;
+    long run = from;
+    for (long i = from; i <= to; i++) {
+        if (i == to || bit_set(job.dropped, i)) {
+            if (emit_it && i > run)
+                job.emit(job.context, (const char *)job.s->bytes + run, i - run);
+            run = i + 1;
+            continue;
+        }
+        line_end = line_end || is_line_end(job.s->bytes[i]);
+    }
+    return line_end;
+}
+
+static long gap_start(int index)
+{
+    return index == 0 ? 0 : job.tokens[index - 1].end;
+}
+
+static long gap_end(int index, int count)
+{
+    return index < count ? job.tokens[index].start : job.end;
+}
+
+static void add_word(line_buf *b, const word_info *w)
+{
+    add_escaped(b, (const char *)job.s->bytes + w->offset, (size_t)(w->end - w->offset));
+}
+
+static bool same_folded(const word_info *w, const char *name)
+{
+    return w->stored && w->length <= TOKEN_SIZE - 1 && names_match(w->text, name);
+}
+
+static bool check_header(void)
+{
+    const read_info *h = &job.scan.header;
+    line_buf entry = {};
+    add_read_as_entry(&entry, h);
+    if (!h->words[0].stored) {
+        if (refuse(-1, 0, MX108, ""))
+            note(job.rep, "the file is empty");
+        return false;
+    }
+    if (!same_folded(&h->words[0], HEADER_STEREO)) {
+        line_buf word = {};
+        add_word(&word, &h->words[0]);
+        if (refuse(h->words[0].offset, h->words[0].end - h->words[0].offset, MX101, word.text)) {
+            static const char *const STEREO[] = { HEADER_STEREO };
+            const char *fix = nearest(h->words[0].text, STEREO, 1);
+            if (fix)
+                fixit(job.rep, fix);
+            note(job.rep, "which word is meant needs a guess");
+        }
+    }
+    if (!h->words[1].stored) {
+        if (refuse(h->words[1].offset, 0, MX108, ""))
+            note(job.rep, "the header has no second word");
+        return false;
+    }
+    if (!same_folded(&h->words[1], HEADER_ON) && !same_folded(&h->words[1], HEADER_OFF)) {
+        line_buf word = {};
+        add_word(&word, &h->words[1]);
+        if (refuse(h->words[1].offset, h->words[1].end - h->words[1].offset, MX102, word.text)) {
+            static const char *const MODES[] = { HEADER_ON, HEADER_OFF };
+            const char *fix = nearest(h->words[1].text, MODES, 2);
+            if (fix)
+                fixit(job.rep, fix);
+            note(job.rep, "whether stereo or mono is meant needs a guess");
+        }
+    }
+    job.tokens[0] = { h->words[0].offset, h->words[0].end };
+    job.tokens[1] = { h->words[1].offset, h->words[1].end };
+    return true;
+}
+
+static bool is_mono(void)
+{
+    return !same_folded(&job.scan.header.words[1], HEADER_ON);
+}
+
+static int kind_of(const word_info *name)
+{
+    for (int k = 0; k < ENTRIES; k++)
+        if (same_folded(name, channel_sequence[k].name))
+            return k;
+    return -1;
+}
+
+static bool value_missing(const read_info *e)
+{
+    for (long i = e->words[0].end; i < e->number.offset; i++)
+        if (is_line_end(job.s->bytes[i]))
+            return true;
+    return false;
+}
+
+// One entry's problems that need a guess; false when the entries after it
+// cannot be read as the file means them.
+static bool check_entry(int index, int seen[ENTRIES])
+{
+    const read_info *e = &job.scan.entries[index];
+    const word_info *name = &e->words[0];
+    line_buf entry = {};
+    add_read_as_entry(&entry, e);
+    long length = name->end - name->offset;
+    if (index == ENTRIES) {
+        if (refuse(name->offset, length, MX115, entry.text))
+            note(job.rep, "a %dth entry: MIXLOAD never reads it, and which entry is meant "
+                          "needs a guess", ENTRIES + 1);
+        return false;
+    }
+    int kind = kind_of(name);
+    if (is_end_mark(name->text)) {
+        if (refuse(name->offset, length, MX111, entry.text))
+            note(job.rep, "a Ctrl-Z end mark before the last entry");
+    } else if (kind < 0) {
+        if (refuse(name->offset, length, MX105, entry.text)) {
+            const char *names[ENTRIES];
+            for (int k = 0; k < ENTRIES; k++)
+                names[k] = channel_sequence[k].name;
+            const char *fix = nearest(name->text, names, ENTRIES);
+            if (fix)
+                fixit(job.rep, fix);
+            note(job.rep, "not a channel name: which one is meant needs a guess");
+        }
+    } else if (seen[kind]++) {
+        if (refuse(name->offset, length, MX105, entry.text))
+            note(job.rep, "a second %s entry: each name must appear once",
+                 channel_sequence[kind].name);
+    }
+    const number_info *n = &e->number;
+    if (!n->converted) {
+        if (n->at_end) {
+            if (refuse(name->end, 0, MX108, entry.text))
+                note(job.rep, "the file ends after the name, with no value");
+        } else if (value_missing(e)) {
+            if (refuse(name->end, 0, MX121, entry.text))
+                note(job.rep, "which value is meant needs a guess");
+        } else {
+            if (refuse(n->offset, 0, MX104, entry.text))
+                note(job.rep, "the value is not a number, and the entries after it move one "
+                              "place");
+            return false;
+        }
+    } else if (written_number(job.s, n) != n->value) {
+        if (refuse(n->offset, n->end - n->offset, MX114, entry.text))
+            note(job.rep, "it wraps to %d in 16 bits: which value is meant needs a guess",
+                 n->value);
+    }
+    job.kinds[index] = kind;
+    job.tokens[2 + 2 * index] = { name->offset, name->end };
+    job.tokens[3 + 2 * index] = { n->offset, n->end };
+    return true;
+}
+
+static int16_t level_of(int kind, int16_t value)
+{
+    return channel_sequence[kind].scale == SCALE_MASTER ? scale_master_level(value)
+                                                        : scale_channel_level(value);
+}
+
+static int16_t clamp_to(int kind, int16_t value)
+{
+    int16_t high = channel_sequence[kind].scale == SCALE_MASTER ? MAX_MASTER_VALUE
+                                                                : MAX_CHANNEL_VALUE;
+    return value < 0 ? 0 : value > high ? high : value;
+}
+
+// In mono, each right entry must ask for its left one's level: the walk
+// sends only the left one's, for both sides.
+static void check_mono_pairs(void)
+{
+    const read_info *by_kind[ENTRIES] = {};
+    for (int i = 0; i < job.entries; i++)
+        if (job.kinds[i] >= 0)
+            by_kind[job.kinds[i]] = &job.scan.entries[i];
+    for (int k = 1; k < ENTRIES; k++) {
+        const read_info *right = by_kind[k], *left = by_kind[k - 1];
+        bool is_right = channel_sequence[k].scale != SCALE_NONE &&
+                        channel_sequence[k].reg >= RIGHT_CHANNEL_REGISTER;
+        if (!is_right || !right || !left || !right->number.converted ||
+            !left->number.converted)
+            continue;
+        int16_t lv = clamp_to(k - 1, left->number.value), rv = clamp_to(k, right->number.value);
+        if (level_of(k, rv) == level_of(k - 1, lv))
+            continue;
+        line_buf entry = {};
+        add_read_as_entry(&entry, right);
+        if (refuse(right->words[0].offset, right->words[0].end - right->words[0].offset,
+                   MX116, entry.text))
+            note(job.rep, "in mono only %s is sent, for both sides: which level is meant "
+                          "needs a guess", channel_sequence[k - 1].name);
+    }
+}
+
+static bool check_layout(void)
+{
+    if (!check_header())
+        return false;
+    int count = job.scan.entry_count;
+    job.end = job.s->size;
+    if (count > 0 && count <= MAX_SCAN_ENTRIES) {
+        const read_info *last = &job.scan.entries[count - 1];
+        if (last->words[0].length == 1 && is_end_mark(last->words[0].text) &&
+            last->number.at_end) {
+            job.end_mark = true;
+            job.end = last->words[0].offset;
+            count--;
+        }
+    }
+    int seen[ENTRIES] = {};
+    int i = 0;
+    for (; i < count && i <= ENTRIES; i++)
+        if (!check_entry(i, seen))
+            return false;
+    job.entries = i;
+    if (job.errors)
+        return false;
+    char missing[LINE_SIZE] = "";
+    int lacking = 0;
+    for (int k = 0; k < ENTRIES; k++) {
+        // The mono walk never reads MASTERR, so a mono file may stop before it.
+        if (seen[k] || (k == ENTRIES - 1 && is_mono()))
+            continue;
+        snprintf(missing + strlen(missing), sizeof missing - strlen(missing), "%s%s",
+                 lacking++ ? ", " : "", channel_sequence[k].name);
+    }
+    if (lacking) {
+        if (refuse(job.end, 0, MX108, ""))
+            note(job.rep, "the file has %d of the %d channel entries: no %s", job.entries,
+                 ENTRIES, missing);
+        return false;
+    }
+    if (is_mono())
+        check_mono_pairs();
+    return job.errors == 0;
+}
+
+static void emit_text(const char *text, long length)
+{
+    job.emit(job.context, text, length);
+}
+
+// A word in the case the reader's names are written in; tells a change.
+static void emit_in_case(int index, bool capitals)
+{
+    const char *text;
+    long length = token_text(index, &text);
+    char now[TOKEN_SIZE * 4];
+    bool changed = false;
+    long n = length < (long)sizeof now ? length : (long)sizeof now - 1;
+    for (long i = 0; i < n; i++) {
+        char c = text[i];
+        if (capitals && c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+        else if (!capitals && c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        changed = changed || c != text[i];
+        now[i] = c;
+    }
+    now[n] = '\0';
+    if (changed)
+        fixed(job.tokens[index].start, "%.*s written in %s: %s", (int)length, text,
+              capitals ? "capitals" : "small letters", now);
+    emit_text(now, n);
+}
+
+static void emit_value(int entry)
+{
+    int index = 3 + 2 * entry, kind = job.kinds[entry];
+    const char *text;
+    long length = token_text(index, &text);
+    int16_t value = job.scan.entries[entry].number.value;
+    int16_t now = clamp_to(kind, value);
+    if (now == value) {
+        emit_text(text, length);
+        return;
+    }
+    char digits[8];
+    int n = snprintf(digits, sizeof digits, "%d", now);
+    fixed(job.tokens[index].start, "%.*s is outside 0..%d: written as %d", (int)length, text,
+          channel_sequence[kind].scale == SCALE_MASTER ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
+          now);
+    emit_text(digits, n);
+}
+
+static void add_entry_text(line_buf *b, int entry)
+{
+    add_read_as_entry(b, &job.scan.entries[entry]);
+}
+
+// The entries, rebuilt in order with their fixes. The whitespace between
+// entries stays where it was; only a missing line end is added.
+static void emit_fixed(void)
+{
+    int count = 2 + 2 * job.entries;
+    gap(0, gap_end(0, count), true);
+    emit_in_case(0, false);
+    if (gap(gap_start(1), gap_end(1, count), false)) {
+        fixed(job.tokens[0].start, "the header joined onto one line");
+        emit_text(" ", 1);
+    } else {
+        gap(gap_start(1), gap_end(1, count), true);
+    }
+    emit_in_case(1, false);
+
+    // Where each entry goes: the one whose kind is k, in layout order.
+    int order[ENTRIES];
+    for (int k = 0; k < ENTRIES; k++)
+        order[k] = -1;
+    for (int e = 0; e < job.entries; e++)
+        order[job.kinds[e]] = e;
+    int slot = 0;
+    for (int k = 0; k < ENTRIES; k++) {
+        int e = order[k];
+        if (e < 0)
+            continue;
+        // The whitespace before the entry in this slot of the file.
+        int name = 2 + 2 * slot;
+        line_buf entry = {};
+        add_entry_text(&entry, e);
+        if (e != slot)
+            fixed(job.tokens[2 + 2 * e].start, "%s moved to its place in the order, after %s",
+                  entry.text, k == 0 ? "the header" : channel_sequence[k - 1].name);
+        if (gap(gap_start(name), gap_end(name, count), false)) {
+            gap(gap_start(name), gap_end(name, count), true);
+        } else {
+            line_buf here = {};
+            add_entry_text(&here, slot);
+            fixed(job.tokens[name].start, "a line end put before %s, one entry per line",
+                  here.text);
+            emit_text(job.line_end, (long)strlen(job.line_end));
+        }
+        emit_in_case(2 + 2 * e, true);
+        int value = 3 + 2 * e;
+        if (gap(gap_start(value), gap_end(value, count), false)) {
+            fixed(job.tokens[2 + 2 * e].start, "%s joined onto one line", entry.text);
+            emit_text(" ", 1);
+        } else {
+            gap(gap_start(value), gap_end(value, count), true);
+        }
+        emit_value(e);
+        slot++;
+    }
+    bool line_end = gap(gap_start(count), job.end, false);
+    gap(gap_start(count), job.end, true);
+    if (job.end_mark)
+        fixed(job.end, "the Ctrl-Z end mark (0x1a) dropped");
+    if (!line_end) {
+        fixed(job.end, "a line end added after the last entry");
+        emit_text(job.line_end, (long)strlen(job.line_end));
+    }
+}
+
+// The file's first line end, CR LF, LF or CR; LF when it has none.
+static const char *line_end_style(const source *s)
+{
+    for (long i = 0; i < s->size; i++) {
+        if (s->bytes[i] == '\n')
+            return "\n";
+        if (s->bytes[i] == '\r')
+            return i + 1 < s->size && s->bytes[i + 1] == '\n' ? "\r\n" : "\r";
+    }
+    return "\n";
+}
+
+fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void *context)
+{
+    memset(&job, 0, sizeof job);
+    job.rep = rep;
+    job.s = s;
+    job.emit = emit;
+    job.context = context;
+    job.line_end = line_end_style(s);
+    rep->all_errors = true;
+    mix_bytes file = { s->bytes, s->size, nullptr };
+    scan_file(&job.scan, &file);
+    file_facts facts;
+    find_file_facts(&facts, &job.scan, s);
+    fix_result result = {};
+    if (name_rule)
+        check_mix_name(rep, s->path);
+    if (facts.utf16 && diagnose(rep, 0, 2, MX118, ""))
+        note(rep, "save the file as plain text (ASCII): turning UTF-16 into it is left to the "
+                  "editor");
+    if (rep->counts->errors)
+        return result;
+    drop_comments(&facts);
+    mix_bytes cleaned = { s->bytes, s->size, job.dropped };
+    scan_file(&job.scan, &cleaned);
+    job.errors = 0;
+    if (!check_layout())
+        return result;
+    result.mended = true;
+    tell_dropped();
+    emit_fixed();
+    result.fixes = job.fixes;
+    return result;
+}

@@ -1,0 +1,289 @@
+// The options table, the parse that every front end shares, --help's text
+// made from the table, and --explain.
+
+#include <string.h>
+
+#include "mixcheck/core/check.h"
+#include "mixcheck/core/options.h"
+
+enum option_id {
+    OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_EXPLAIN, OPT_FIX,
+    OPT_VERSION, OPT_HELP
+};
+
+enum value_kind { NO_VALUE, VALUE, OPTIONAL_VALUE };
+
+struct option_spec {
+    const char *name;
+    option_id id;
+    value_kind value;
+    const char *value_name;     // in --help and in messages
+    const char *help;           // lines of 54 columns at most
+};
+
+const option_spec OPTIONS[] = {
+    { "--route", OPT_ROUTE, VALUE, "register|dsp|both",
+      "the card with the register-port mixer chip, the\n"
+      "card without it (DSP commands), or both in turn\n"
+      "(the default)" },
+    { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each diagnostic" },
+    { "--verbose", OPT_VERBOSE, NO_VALUE, nullptr,
+      "also every entry each route reads, with the port\n"
+      "bytes it sent, and every entry it never reads" },
+    { "--levels", OPT_LEVELS, NO_VALUE, nullptr,
+      "after each route, a table of what its bytes set" },
+    { "--ignore", OPT_IGNORE, VALUE, "MXnnn,...",
+      "leave out these codes: not printed, and counted in\n"
+      "neither the summary nor the exit status" },
+    { "--explain", OPT_EXPLAIN, OPTIONAL_VALUE, "MXnnn",
+      "what a code means, with an example; with no code,\n"
+      "the list of codes" },
+    { "--fix", OPT_FIX, NO_VALUE, nullptr,
+      "rewrite each file with the fixes that need no guess,\n"
+      "or leave it as it is and say why" },
+    { "--version", OPT_VERSION, NO_VALUE, nullptr, "print the version" },
+    { "--help", OPT_HELP, NO_VALUE, nullptr, "print this text" },
+};
+
+static void usage(void)
+{
+    out("usage: mixcheck [--route register|dsp|both] [--quiet|--verbose] [--levels]\n"
+        "                [--ignore MXnnn,...] FILE...\n"
+        "       mixcheck --fix [--quiet] FILE...\n"
+        "       mixcheck --explain [MXnnn]\n"
+        "\n"
+        "Runs each mix file through MIXLOAD's own reader and routes against\n"
+        "simulated cards, and reports each trap as a compiler does:\n"
+        "FILE:LINE:COL: warning: ROUTE: ENTRY: message [MXnnn], the source line\n"
+        "with the word underlined, and note: lines. FILE - reads standard input.\n"
+        "\n");
+    for (const option_spec &o : OPTIONS) {
+        char head[40];
+        int n = 0;
+        for (const char *p = o.name; *p && n < 38; p++)
+            head[n++] = *p;
+        if (o.value_name) {
+            head[n++] = ' ';
+            for (const char *p = o.value_name; *p && n < 38; p++)
+                head[n++] = *p;
+        }
+        head[n] = '\0';
+        const char *help = o.help;
+        bool first = true;
+        while (*help) {
+            const char *end = strchr(help, '\n');
+            int length = end ? (int)(end - help) : (int)strlen(help);
+            out("  %-22s %.*s\n", first ? head : "", length, help);
+            help += length + (end ? 1 : 0);
+            first = false;
+        }
+    }
+    out("\n"
+        "Exit status: 0 clean on every route checked, 1 warnings, 2 a route\n"
+        "stopped at a syntax error, 64 a bad command line, 65 a file larger than\n"
+        "%ld bytes, 66 a file that cannot be read. With --fix: 0 every file is\n"
+        "now clean on the register-port route, 2 a file was left as it was, 73 a\n"
+        "file cannot be written (it stays as it was).\n",
+        MAX_FILE_SIZE);
+}
+
+static int usage_error(const char *format, const char *what)
+{
+    err("mixcheck: ");
+    err(format, what);
+    err("\nTry 'mixcheck --help'.\n");
+    return EXIT_USAGE;
+}
+
+static void explain_one(code_id code)
+{
+    const code_info *c = &CODES[code];
+    line_buf message = {};
+    add_expanded(&message, c->message);
+    out("%s (%s): %s\n\n", c->code, severity_name(c->level), message.text);
+    // An explanation is longer than one line buffer; its lines go one by one.
+    for (const char *text = EXPLANATIONS[code]; *text;) {
+        const char *end = strchr(text, '\n');
+        int length = end ? (int)(end - text) + 1 : (int)strlen(text);
+        char piece[LINE_SIZE];
+        if (length >= LINE_SIZE)
+            length = LINE_SIZE - 1;
+        memcpy(piece, text, (size_t)length);
+        piece[length] = '\0';
+        line_buf b = {};
+        add_expanded(&b, piece);
+        out("%s", b.text);
+        text += length;
+    }
+}
+
+static void list_codes(void)
+{
+    for (int i = 0; i < CODE_COUNT; i++) {
+        line_buf message = {};
+        add_expanded(&message, CODES[i].message);
+        out("%s  %-7s  %s\n", CODES[i].code, severity_name(CODES[i].level), message.text);
+    }
+    out("\nFor one code: mixcheck --explain MXnnn\n");
+}
+
+// Marks each code of a comma-separated list; false when one is unknown.
+static bool ignore_codes(const char *list, bool ignored[CODE_COUNT])
+{
+    char code[8];
+    while (*list) {
+        size_t length = strcspn(list, ",");
+        if (length == 0 || length >= sizeof code)
+            return false;
+        memcpy(code, list, length);
+        code[length] = '\0';
+        code_id id = find_code(code);
+        if (id == CODE_COUNT)
+            return false;
+        ignored[id] = true;
+        list += length;
+        if (*list == ',' && *++list == '\0')
+            return false;
+    }
+    return true;
+}
+
+// The option an argument names, as --name or --name=VALUE; null if none.
+static const option_spec *find_option(const char *arg, const char **inline_value)
+{
+    *inline_value = nullptr;
+    for (const option_spec &o : OPTIONS) {
+        size_t n = strlen(o.name);
+        if (strncmp(arg, o.name, n) != 0)
+            continue;
+        if (arg[n] == '\0')
+            return &o;
+        if (arg[n] == '=' && o.value != NO_VALUE) {
+            *inline_value = arg + n + 1;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+static bool is_option(const char *arg)
+{
+    return arg[0] == '-' && arg[1] != '\0';
+}
+
+struct parse_state {
+    bool route_given;
+    bool ignore_given;
+    bool explain;
+    const char *explain_code;
+    int explain_extra;          // arguments after --explain's code
+    const char *first_extra;
+};
+
+// One option with its value; PARSED, or the status to end with.
+static int take_option(const option_spec *o, const char *value, command *c, parse_state *p)
+{
+    switch (o->id) {
+    case OPT_ROUTE: {
+        bool both = strcmp(value, "both") == 0;
+        c->opt.routes[ROUTE_REGISTER] = both || strcmp(value, "register") == 0;
+        c->opt.routes[ROUTE_DSP] = both || strcmp(value, "dsp") == 0;
+        if (!c->opt.routes[ROUTE_REGISTER] && !c->opt.routes[ROUTE_DSP])
+            return usage_error("--route %s: use register, dsp or both", value);
+        p->route_given = true;
+        break;
+    }
+    case OPT_IGNORE:
+        if (!ignore_codes(value, c->opt.ignored))
+            return usage_error("--ignore %s: not a list of mixcheck codes", value);
+        p->ignore_given = true;
+        break;
+    case OPT_QUIET:
+        c->opt.quiet = true;
+        break;
+    case OPT_VERBOSE:
+        c->opt.verbose = true;
+        break;
+    case OPT_LEVELS:
+        c->opt.levels = true;
+        break;
+    case OPT_FIX:
+        c->opt.fix = true;
+        break;
+    case OPT_EXPLAIN:
+        p->explain = true;
+        p->explain_code = value;
+        break;
+    case OPT_VERSION:
+        out("mixcheck %s\n", MIXCHECK_VERSION);
+        return EXIT_CLEAN;
+    case OPT_HELP:
+        usage();
+        return EXIT_CLEAN;
+    }
+    return PARSED;
+}
+
+static int finish_explain(const parse_state *p, const command *c)
+{
+    if (p->explain_extra || c->file_count)
+        return usage_error("--explain takes one code, not %s",
+                           p->first_extra ? p->first_extra : c->files[0]);
+    if (!p->explain_code) {
+        list_codes();
+        return EXIT_CLEAN;
+    }
+    code_id code = find_code(p->explain_code);
+    if (code == CODE_COUNT)
+        return usage_error("--explain %s: not a mixcheck code; mixcheck --explain lists them",
+                           p->explain_code);
+    explain_one(code);
+    return EXIT_CLEAN;
+}
+
+int parse_command(int argc, char **argv, command *c)
+{
+    *c = {};
+    c->opt.routes[ROUTE_REGISTER] = c->opt.routes[ROUTE_DSP] = true;
+    c->files = argv + 1;
+    parse_state p = {};
+    bool options_done = false;
+    for (int i = 1; i < argc; i++) {
+        char *arg = argv[i];
+        if (options_done || !is_option(arg)) {
+            // --explain's code is the word after it, when it is one.
+            if (p.explain && !p.explain_code && !p.explain_extra && c->file_count == 0 &&
+                find_code(arg) != CODE_COUNT) {
+                p.explain_code = arg;
+                continue;
+            }
+            c->files[c->file_count++] = arg;
+            continue;
+        }
+        if (strcmp(arg, "--") == 0) {
+            options_done = true;
+            continue;
+        }
+        const char *value;
+        const option_spec *o = find_option(arg, &value);
+        if (!o)
+            return usage_error("unknown option %s", arg);
+        if (o->value == VALUE && !value) {
+            if (i + 1 == argc)
+                return usage_error("%s needs a value", o->name);
+            value = argv[++i];
+        }
+        int status = take_option(o, value, c, &p);
+        if (status != PARSED)
+            return status;
+    }
+    if (p.explain)
+        return finish_explain(&p, c);
+    if (c->file_count == 0)
+        return usage_error("%s", "no mix file given");
+    if (c->opt.fix && (p.route_given || c->opt.levels || c->opt.verbose || p.ignore_given))
+        return usage_error("%s takes no --route, --levels, --verbose or --ignore", "--fix");
+    if (c->opt.quiet && c->opt.verbose)
+        return usage_error("%s", "--quiet and --verbose cannot go together");
+    return PARSED;
+}

@@ -1,0 +1,156 @@
+// The front end's run over the files: each read once (FILE "-" is standard
+// input, so pipes and FIFOs work), then checked, or fixed and written back
+// in place.
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "mixcheck/core/check.h"
+#include "mixcheck/core/fix.h"
+#include "mixcheck/core/options.h"
+#include "mixcheck/host/host.h"
+
+// One byte more than the core takes, to tell a file that is too large.
+static unsigned char file_bytes[MAX_FILE_SIZE + 1];
+// The mended text: a few line ends longer than the file at most.
+static char fixed_text[MAX_FILE_SIZE + 256];
+static long fixed_length;
+
+static bool is_stdin(const char *path)
+{
+    return strcmp(path, "-") == 0;
+}
+
+// The file's bytes into file_bytes; the count, or -1 with errno set.
+static long read_file(const char *path)
+{
+    FILE *f = is_stdin(path) ? stdin : fopen(path, "rb");
+    if (!f)
+        return -1;
+    size_t got = fread(file_bytes, 1, sizeof file_bytes, f);
+    bool failed = ferror(f);
+    int saved = errno;
+    if (!is_stdin(path))
+        fclose(f);
+    errno = saved;
+    return failed ? -1 : (long)got;
+}
+
+// The file read, or its problem told: its status then, else EXIT_CLEAN.
+static int load(const char *path, long *size, bool quiet)
+{
+    *size = read_file(path);
+    int status = EXIT_CLEAN;
+    if (*size < 0) {
+        char text[256];
+        snprintf(text, sizeof text, "cannot read the file: %s", strerror(errno));
+        print_file_error(path, text);
+        status = EXIT_NO_INPUT;
+    } else if (*size > MAX_FILE_SIZE) {
+        status = refuse_too_large(path);
+    }
+    if (status != EXIT_CLEAN && !quiet)
+        out("%s: not checked\n", path);
+    return status;
+}
+
+static int check_files(const command *c)
+{
+    int status = EXIT_CLEAN;
+    for (int i = 0; i < c->file_count; i++) {
+        const char *path = c->files[i];
+        long size;
+        int problem = load(path, &size, c->opt.quiet);
+        if (problem != EXIT_CLEAN) {
+            status = worse(status, problem);
+            continue;
+        }
+        status = worse(status, check_file(&c->opt, path, file_bytes, size, !is_stdin(path)));
+    }
+    if (!c->opt.quiet)
+        print_explain_hint();
+    return status;
+}
+
+static void keep(void *, const char *text, long length)
+{
+    if (fixed_length + length > (long)sizeof fixed_text)
+        internal_error("the mended text is too long");
+    memcpy(fixed_text + fixed_length, text, (size_t)length);
+    fixed_length += length;
+}
+
+// The register-port route on the mended text: its warning and error lines
+// are printed, and none is expected.
+static int check_fixed(const char *path)
+{
+    options quiet = {};
+    quiet.quiet = true;
+    quiet.routes[ROUTE_REGISTER] = true;
+    return check_file(&quiet, path, (const unsigned char *)fixed_text, fixed_length, true);
+}
+
+static int fix_file(const options *opt, const char *path)
+{
+    long size;
+    int problem = load(path, &size, true);
+    if (problem != EXIT_CLEAN)
+        return problem;
+    source s;
+    init_source(&s, path, file_bytes, size);
+    route_counts counts = {};
+    reporter rep;
+    init_reporter(&rep, opt, &s, nullptr, &counts);
+    fixed_length = 0;
+    fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
+    if (!result.mended) {
+        flush(&rep);
+        if (!opt->quiet)
+            out("%s: not changed: it needs a change that cannot be made without a guess\n",
+                path);
+        return EXIT_STOPPED;
+    }
+    if (result.fixes == 0) {
+        discard(&rep);
+        if (!opt->quiet)
+            out("%s: nothing to fix\n", path);
+        return check_fixed(path);
+    }
+    if (!replace_file(path, fixed_text, (size_t)fixed_length)) {
+        discard(&rep);
+        char text[256];
+        snprintf(text, sizeof text, "cannot write the file, left as it was: %s",
+                 strerror(errno));
+        print_file_error(path, text);
+        return EXIT_CANT_WRITE;
+    }
+    // The fixes are told once they are made.
+    flush(&rep);
+    if (!opt->quiet)
+        out("%s: rewritten with %d fix%s\n", path, result.fixes, result.fixes == 1 ? "" : "es");
+    return check_fixed(path);
+}
+
+static int fix_files(const command *c)
+{
+    for (int i = 0; i < c->file_count; i++)
+        if (is_stdin(c->files[i])) {
+            err("mixcheck: --fix rewrites files in place, not standard input\n"
+                "Try 'mixcheck --help'.\n");
+            return EXIT_USAGE;
+        }
+    int status = EXIT_CLEAN;
+    for (int i = 0; i < c->file_count; i++)
+        status = worse(status, fix_file(&c->opt, c->files[i]));
+    return status;
+}
+
+int mixcheck_main(int argc, char **argv)
+{
+    command c;
+    int status = parse_command(argc, argv, &c);
+    if (status != PARSED)
+        return status;
+    return c.opt.fix ? fix_files(&c) : check_files(&c);
+}
