@@ -33,6 +33,7 @@ struct wording {
     int shift_record;           // the record whose word began a shift, or -1
     int current_record;
     int hidden;                 // diagnostics left out after the shift
+    bool hide_all;              // UTF-16 text: nothing of the route is worth a line
 };
 
 // A diagnostic of the route, unless a shift earlier in the route accounts

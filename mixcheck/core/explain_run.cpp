@@ -16,8 +16,8 @@ const char *route_title(route_kind route)
 
 bool report(wording *w, long offset, long length, code_id code, const char *entry)
 {
-    if (w->shift_record >= 0 && w->current_record > w->shift_record + 1 &&
-        CODES[code].level != ERROR) {
+    bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
+    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
         if (!w->opt->ignored[code])
             w->hidden++;
         w->rep.showing = false;
@@ -307,12 +307,17 @@ void explain_run(const options *opt, source *s, const route_run *run, const file
     // only the chip is a warning of its own.
     if (!opt->routes[ROUTE_REGISTER])
         w.rep.remark_level = WARNING;
+    w.hide_all = facts->utf16;
     explain_records(&w);
     if (run->route == ROUTE_REGISTER)
         explain_register_unread(&w);
     check_unread(&w);
     explain_unread(&w);
-    if (w.hidden && !opt->quiet)
+    if (w.hidden && w.hide_all && !opt->quiet)
+        line_at(&w.rep, 0, "note: %s: %d warning%s follow%s from the UTF-16 text [MX118] and "
+                "%s not shown", route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",
+                w.hidden == 1 ? "s" : "", w.hidden == 1 ? "is" : "are");
+    else if (w.hidden && !opt->quiet)
         line_at(&w.rep, run->records[w.shift_record].read.number.offset,
                 "note: %s: %d more warning%s follow%s from this shift and %s not shown",
                 route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",

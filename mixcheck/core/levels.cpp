@@ -195,7 +195,16 @@ static void print_dsp_levels(source *s, const route_run *run)
         out("%-4d ", d.master[m]);
         print_bar(d.master[m], MAX_MASTER_VALUE, MASTER_BAR);
         line_buf from = {};
-        add_from(&from, s, &run->records[d.master_record[m]]);
+        const record *r = &run->records[d.master_record[m]];
+        // A read at the end of the file sends the value held from before.
+        if ((read_failed(r) || !r->read.number.converted) && r->origin == ORIGIN_START) {
+            add(&from, "the starting value: no number had been read");
+        } else if (read_failed(r) || !r->read.number.converted) {
+            add_from(&from, s, &run->records[r->origin_record]);
+            add(&from, ", again at the end of the file");
+        } else {
+            add_from(&from, s, r);
+        }
         out("  %s\n", from.text);
     }
 }
