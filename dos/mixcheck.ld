@@ -12,7 +12,8 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x2000;
+/* STACK_SIZE comes from the link (mixcheck/dos/dos.cmake), which checks
+   the deepest chain of calls against it. */
 FAR_SIZE = 0x8100;
 HEADER_SIZE = 32;
 

@@ -9,6 +9,14 @@
 
 set(DOS_EXE ${CMAKE_BINARY_DIR}/MIXCHECK.EXE)
 set(DOS_EXE_LD ${DOS_DIR}/mixcheck.ld)
+# The stack, at the top of the data segment, and what is kept of it for
+# the interrupts and DOS calls that run on it.
+set(DOS_EXE_STACK 0x2000)
+set(DOS_EXE_STACK_MARGIN 512)
+# The functions the program calls through pointers: the core's writers and
+# exit, --fix's emit, the reader's observer.
+set(DOS_EXE_INDIRECT
+  write_stdout,write_stderr,end_program,keep,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
 
 # The core's kept lines go to the front end's far area, not core/arena.cpp.
 set(MIXCHECK_DOS_CORE_SOURCES ${MIXCHECK_CORE_SOURCES})
@@ -50,15 +58,24 @@ target_link_options(mixcheck_dos PRIVATE
   ${DOS_CODE_OPTIONS} ${WARNINGS}
   -nostdlib -static -no-pie
   -Wl,-T,${DOS_EXE_LD}
+  -Wl,--defsym=STACK_SIZE=${DOS_EXE_STACK}
   -Wl,--gc-sections
   -Wl,--build-id=none
   -Wl,--no-warn-rwx-segments
   -Wl,-Map,${CMAKE_BINARY_DIR}/MIXCHECK.map)
 
+# A host tool, run at build time.
+add_executable(stack_depth ${DOS_DIR}/stack_depth.cpp)
+target_compile_options(stack_depth PRIVATE ${WARNINGS})
+
 add_custom_command(
   OUTPUT ${DOS_EXE}
+  COMMAND $<TARGET_FILE:stack_depth> dos_exe_start ${DOS_EXE_STACK} ${DOS_EXE_STACK_MARGIN}
+          --indirect ${DOS_EXE_INDIRECT} ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/mixcheck_dos.dir
   COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:mixcheck_dos> ${DOS_EXE}
-  DEPENDS mixcheck_dos
+  COMMAND ${CMAKE_COMMAND} -DFILE=${DOS_EXE} -DELF=$<TARGET_FILE:mixcheck_dos>
+          -DNM=${CMAKE_NM} -P ${DOS_DIR}/exe_size.cmake
+  DEPENDS mixcheck_dos stack_depth ${DOS_DIR}/exe_size.cmake
   COMMENT "Making MIXCHECK.EXE"
   VERBATIM)
 add_custom_target(mixcheck_exe ALL DEPENDS ${DOS_EXE})

@@ -21,8 +21,11 @@ extern const char dos_program_name[] = "MIXCHECK";
 
 unsigned char file_bytes[FILE_BYTES_SIZE];
 
-static text_out stdout_text = { 1, 0, {} };
-static text_out stderr_text = { 2, 0, {} };
+// Their handles are set in dos_main: left zero, they take no room in the file.
+static text_out stdout_text;
+static text_out stderr_text;
+const uint16_t STDOUT_HANDLE = 1;
+const uint16_t STDERR_HANDLE = 2;
 
 static void write_stdout(const char *text, size_t length)
 {
@@ -240,6 +243,8 @@ static char help_word[] = "--help";
 
 int dos_main(int argc, char **argv)
 {
+    stdout_text.handle = STDOUT_HANDLE;
+    stderr_text.handle = STDERR_HANDLE;
     write_out = write_stdout;
     write_err = write_stderr;
     exit_program = end_program;
