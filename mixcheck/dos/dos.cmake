@@ -8,6 +8,7 @@
 # fails if the deepest chain of calls outgrows the stack.
 
 set(DOS_EXE ${CMAKE_BINARY_DIR}/MIXCHECK.EXE)
+set(DOS_EXE ${DOS_EXE} PARENT_SCOPE)    # for the packages
 set(DOS_EXE_LD ${DOS_DIR}/mixcheck.ld)
 # The stack, at the top of the data segment, and what is kept of it for
 # the interrupts and DOS calls that run on it.
