@@ -131,7 +131,7 @@ size_t folder_length(const char *name)
 }
 
 // What 4Eh and 4Fh fill in: the name found is at offset 30.
-struct find_area {
+struct __attribute__((packed)) find_area {
     uint8_t reserved[21];
     uint8_t attributes;
     uint16_t time, date;
