@@ -6,14 +6,14 @@
 # timestamp and the volume serial come from the one time in EPOCH_FILE, so
 # the same inputs give the same bytes.
 #
-# usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DVERSION=X.Y.Z
+# usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DEXE=MIXCHECK.EXE -DVERSION=X.Y.Z
 #              -DDESCRIPTION=TEXT -DPRIMARY_SITE=TEXT
 #              -DEPOCH_FILE=FILE -DOUT_DIR=DIR -DWORK_DIR=DIR
 #              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -P package.cmake
 
 cmake_minimum_required(VERSION 3.16)
 
-foreach(var SOURCE_DIR COM VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
+foreach(var SOURCE_DIR COM EXE VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
         ZIP MFORMAT MCOPY GIT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package.cmake needs -D${var}=...")
@@ -29,12 +29,13 @@ set(PACKAGE_TEXTS
   MONO.MIX    examples/mono.mix
   FILE_ID.DIZ doc/file_id.diz
   MIXLOAD.LSM dist/mixload.lsm)
-set(PACKAGE_FILES MIXLOAD.COM MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ)
+set(PACKAGE_FILES MIXLOAD.COM MIXCHECK.EXE MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ)
 
 # The FreeDOS package: its path inside the ZIP, then the file it holds.
 set(FREEDOS_FILES
   APPINFO/MIXLOAD.LSM        MIXLOAD.LSM
   BIN/MIXLOAD.COM            MIXLOAD.COM
+  BIN/MIXCHECK.EXE           MIXCHECK.EXE
   DOC/MIXLOAD/MIXLOAD.TXT    MIXLOAD.TXT
   DOC/MIXLOAD/LICENSE.TXT    LICENSE.TXT
   DOC/MIXLOAD/STEREO.MIX     STEREO.MIX
@@ -88,6 +89,7 @@ while(texts)
   file(WRITE "${files}/${name}" "${text}")
 endwhile()
 configure_file("${COM}" "${files}/MIXLOAD.COM" COPYONLY)
+configure_file("${EXE}" "${files}/MIXCHECK.EXE" COPYONLY)
 
 # The sources as committed: git archive gives the same bytes for the same
 # commit, its entries dated at the commit.

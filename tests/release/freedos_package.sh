@@ -33,6 +33,7 @@ expected="APPINFO/
 APPINFO/MIXLOAD.LSM
 BIN/
 BIN/MIXLOAD.COM
+BIN/MIXCHECK.EXE
 DOC/
 DOC/MIXLOAD/
 DOC/MIXLOAD/MIXLOAD.TXT
@@ -72,7 +73,7 @@ esac
 mkdir "$work/tree" "$work/classic"
 (cd "$work/tree" && "$unzip" -q "$package") || fail "cannot unpack $package"
 (cd "$work/classic" && "$unzip" -q "$classic") || fail "cannot unpack $classic"
-for pair in BIN/MIXLOAD.COM:MIXLOAD.COM DOC/MIXLOAD/MIXLOAD.TXT:MIXLOAD.TXT \
+for pair in BIN/MIXLOAD.COM:MIXLOAD.COM BIN/MIXCHECK.EXE:MIXCHECK.EXE DOC/MIXLOAD/MIXLOAD.TXT:MIXLOAD.TXT \
             DOC/MIXLOAD/LICENSE.TXT:LICENSE.TXT DOC/MIXLOAD/STEREO.MIX:STEREO.MIX \
             DOC/MIXLOAD/MONO.MIX:MONO.MIX; do
     cmp -s "$work/tree/${pair%:*}" "$work/classic/${pair#*:}" ||
