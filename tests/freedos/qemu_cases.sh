@@ -116,7 +116,7 @@ args)
     one no_argument 1 "fopen failed." --sb16 "$release" ''
     # The help, with no card to answer had a route run; then "/?" after
     # the name, an ignored further argument.
-    one help 0 "4 lines" --no-sb16 "$release" '/?'
+    one help 0 "4 lines" --no-sb16 "$work/tree" '/?'
     one name_then_help 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP /?'
     ;;
 cpu)
