@@ -55,11 +55,25 @@ set(DIST_SOURCES
   ${CMAKE_SOURCE_DIR}/examples/stereo.mix
   ${CMAKE_SOURCE_DIR}/examples/mono.mix)
 
+# The floppy image's boot code (floppy_boot.s), as the bare bytes of the
+# boot sector's code area.
+set(DIST_BOOT ${DIST_WORK_DIR}/boot/floppy_boot.bin)
+add_custom_command(
+  OUTPUT ${DIST_BOOT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_WORK_DIR}/boot
+  COMMAND ${CMAKE_CXX_COMPILER} -m32 -c ${CMAKE_CURRENT_LIST_DIR}/floppy_boot.s
+          -o ${DIST_WORK_DIR}/boot/floppy_boot.o
+  COMMAND ${CMAKE_OBJCOPY} -O binary -j .text ${DIST_WORK_DIR}/boot/floppy_boot.o ${DIST_BOOT}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/floppy_boot.s
+  COMMENT "Assembling the floppy image's boot code"
+  VERBATIM)
+
 # The packaging step's arguments, less its output and work folders, which
 # the reproducibility test chooses itself.
 set(DIST_PACKAGE_ARGS
   -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
   -DCOM=${DOS_COM}
+  -DBOOT=${DIST_BOOT}
   -DVERSION=${PROJECT_VERSION}
   -DDESCRIPTION=${PROJECT_DESCRIPTION}
   -DPRIMARY_SITE=${MIXLOAD_PRIMARY_SITE}
@@ -85,7 +99,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} ${DIST_PACKAGE_ARGS} -DOUT_DIR=${DIST_DIR}
           -DWORK_DIR=${DIST_WORK_DIR} -P ${DIST_PACKAGE_SCRIPT}
   DEPENDS ${DOS_COM} mixload_com dist_epoch ${DIST_EPOCH_FILE} ${DIST_COMMIT_FILE}
-          ${DIST_SOURCES}
+          ${DIST_BOOT} ${DIST_SOURCES}
           ${DIST_PACKAGE_SCRIPT}
   COMMENT "Making ${DIST_NAME}.ZIP, ${DIST_NAME}.IMG and freedos/MIXLOAD.ZIP"
   VERBATIM)

@@ -6,14 +6,17 @@
 # timestamp and the volume serial come from the one time in EPOCH_FILE, so
 # the same inputs give the same bytes.
 #
-# usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DVERSION=X.Y.Z
+# The image's boot sector is mformat's with the code of BOOT (floppy_boot.s)
+# in its code area.
+#
+# usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DBOOT=FILE -DVERSION=X.Y.Z
 #              -DDESCRIPTION=TEXT -DPRIMARY_SITE=TEXT
 #              -DEPOCH_FILE=FILE -DOUT_DIR=DIR -DWORK_DIR=DIR
 #              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -P package.cmake
 
 cmake_minimum_required(VERSION 3.16)
 
-foreach(var SOURCE_DIR COM VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
+foreach(var SOURCE_DIR COM BOOT VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
         ZIP MFORMAT MCOPY GIT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package.cmake needs -D${var}=...")
@@ -127,6 +130,22 @@ execute_process(
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   fail("mformat failed making ${img_file}")
+endif()
+# The boot sector's code area, 3Eh to 1BDh, takes the boot code; the BPB
+# before it, the partition entry after it and the 55AAh signature stay as
+# mformat wrote them. mformat's jump must lead to 3Eh (EB 3C).
+file(SIZE "${BOOT}" boot_size)
+file(READ "${img_file}" jump HEX LIMIT 2)
+file(READ "${img_file}" signature HEX OFFSET 510 LIMIT 2)
+if(NOT boot_size EQUAL 384 OR NOT jump STREQUAL "eb3c" OR NOT signature STREQUAL "55aa")
+  fail("cannot put the boot code in ${img_file}: ${boot_size} bytes of code, "
+       "jump ${jump}, signature ${signature}; expected 384, eb3c, 55aa")
+endif()
+execute_process(
+  COMMAND dd "if=${BOOT}" "of=${img_file}" bs=1 seek=62 conv=notrunc status=none
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("dd failed writing the boot code into ${img_file}")
 endif()
 foreach(name ${PACKAGE_FILES})
   # -m keeps the file's time, set above.

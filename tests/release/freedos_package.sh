@@ -104,6 +104,7 @@ field() { tr -d '\r' <"$lsm" | sed -n "s/^$1: *//p"; }
 [ "$(field Entered-date)" = "$(date -u -d "@$epoch" +%Y-%m-%d)" ] ||
     fail "LSM Entered-date: '$(field Entered-date)', expected the timestamp's day"
 [ "$(field Platforms)" = DOS ] || fail "LSM Platforms: '$(field Platforms)'"
+[ "$(field Keywords)" = "sound, mixer, volume, autoexec" ] || fail "LSM Keywords: '$(field Keywords)'"
 [ "$(field Copying-policy)" = MIT ] || fail "LSM Copying-policy: '$(field Copying-policy)'"
 for name in Description Keywords Author Maintained-by Primary-site; do
     [ -n "$(field $name)" ] || fail "LSM $name is empty"
