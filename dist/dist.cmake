@@ -25,15 +25,23 @@ if(NOT MIXLOAD_PACKAGE)
   return()
 endif()
 
-# scripts/install-deps installs these (Debian's zip, mtools and git).
+# scripts/install-deps installs these (Debian's zip, mtools and git). git
+# is needed in a git checkout only: an export of one (SOURCES.ZIP, a git
+# archive) has the commit's date and id in dist/commit.txt.
 find_program(DIST_ZIP_PROGRAM zip)
 find_program(DIST_MFORMAT mformat)
 find_program(DIST_MCOPY mcopy)
 find_program(DIST_GIT git)
-foreach(var DIST_ZIP_PROGRAM DIST_MFORMAT DIST_MCOPY DIST_GIT)
+set(DIST_TOOLS DIST_ZIP_PROGRAM DIST_MFORMAT DIST_MCOPY)
+if(EXISTS ${CMAKE_SOURCE_DIR}/.git)
+  list(APPEND DIST_TOOLS DIST_GIT)
+elseif(NOT DIST_GIT)
+  set(DIST_GIT "")
+endif()
+foreach(var ${DIST_TOOLS})
   if(NOT ${var})
-    message(FATAL_ERROR "${var}: not found; the DOS packages need zip, mtools and git "
-                        "(or configure with -DMIXLOAD_PACKAGE=OFF)")
+    message(FATAL_ERROR "${var}: not found; the DOS packages need zip, mtools and, in a git "
+                        "checkout, git (or configure with -DMIXLOAD_PACKAGE=OFF)")
   endif()
 endforeach()
 
@@ -81,7 +89,8 @@ set(DIST_PACKAGE_ARGS
   -DZIP=${DIST_ZIP_PROGRAM}
   -DMFORMAT=${DIST_MFORMAT}
   -DMCOPY=${DIST_MCOPY}
-  -DGIT=${DIST_GIT})
+  -DGIT=${DIST_GIT}
+  -DBINARY_DIR=${CMAKE_BINARY_DIR})
 set(DIST_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 
 # Runs on every build; the file changes, and the packages are remade, only

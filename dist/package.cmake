@@ -12,12 +12,14 @@
 # usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DBOOT=FILE -DVERSION=X.Y.Z
 #              -DDESCRIPTION=TEXT -DPRIMARY_SITE=TEXT
 #              -DEPOCH_FILE=FILE -DOUT_DIR=DIR -DWORK_DIR=DIR
-#              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -P package.cmake
+#              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -DBINARY_DIR=DIR
+#              -P package.cmake
+# GIT may be empty where SOURCE_DIR is not a git checkout.
 
 cmake_minimum_required(VERSION 3.16)
 
 foreach(var SOURCE_DIR COM BOOT VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
-        ZIP MFORMAT MCOPY GIT)
+        ZIP MFORMAT MCOPY GIT BINARY_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package.cmake needs -D${var}=...")
   endif()
@@ -92,14 +94,56 @@ while(texts)
 endwhile()
 configure_file("${COM}" "${files}/MIXLOAD.COM" COPYONLY)
 
-# The sources as committed: git archive gives the same bytes for the same
-# commit, its entries dated at the commit.
+# The sources, SOURCES.ZIP. In a git checkout they are the commit's tree,
+# from git archive, which also fills in dist/commit.txt; elsewhere SOURCE_DIR
+# is taken to be such an export (SOURCES.ZIP unpacked, or a git archive)
+# and its files are taken, less the build folders (.gitignore's /build*/
+# and BINARY_DIR). Either tree is laid out under mixload/, its modes made
+# 755 or 644 and its times the timestamp, and zipped in name order, so that
+# a checkout and an export of it give the same bytes.
+set(sources "${WORK_DIR}/sources")
+file(REMOVE_RECURSE "${sources}")
+file(MAKE_DIRECTORY "${sources}/mixload")
+if(EXISTS "${SOURCE_DIR}/.git")
+  execute_process(
+    COMMAND "${GIT}" -C "${SOURCE_DIR}" archive --format=tar HEAD
+    COMMAND tar -x -f - -C "${sources}/mixload"
+    RESULTS_VARIABLE statuses)
+  if(NOT statuses STREQUAL "0;0")
+    fail("git archive failed (${statuses}): the FreeDOS package needs the sources' commit")
+  endif()
+else()
+  get_filename_component(source_real "${SOURCE_DIR}" REALPATH)
+  get_filename_component(binary_real "${BINARY_DIR}" REALPATH)
+  file(GLOB_RECURSE paths LIST_DIRECTORIES false RELATIVE "${source_real}" "${source_real}/*")
+  foreach(path ${paths})
+    string(FIND "${source_real}/${path}/" "${binary_real}/" in_binary)
+    if(path MATCHES "^build[^/]*/" OR in_binary EQUAL 0)
+      continue()
+    endif()
+    configure_file("${source_real}/${path}" "${sources}/mixload/${path}" COPYONLY)
+  endforeach()
+endif()
+file(GLOB_RECURSE source_names LIST_DIRECTORIES false RELATIVE "${sources}" "${sources}/mixload/*")
+list(SORT source_names)
+list(JOIN source_names "\n" text)
+file(WRITE "${WORK_DIR}/source_names" "${text}\n")
+list(TRANSFORM source_names PREPEND "${sources}/" OUTPUT_VARIABLE source_paths)
+execute_process(COMMAND chmod -R u=rwX,go=rX "${sources}/mixload" RESULT_VARIABLE status)
+if(status EQUAL 0)
+  execute_process(COMMAND touch -d "@${epoch}" ${source_paths} RESULT_VARIABLE status)
+endif()
+if(NOT status EQUAL 0)
+  fail("cannot set the modes and times of the sources")
+endif()
+# -X: no owners or exact times; -D: no folder entries.
 execute_process(
-  COMMAND "${GIT}" -C "${SOURCE_DIR}" archive --format=zip -9 --prefix=mixload/
-          -o "${files}/SOURCES.ZIP" HEAD
+  COMMAND "${ZIP}" -q -X -D -9 "${files}/SOURCES.ZIP" -@
+  WORKING_DIRECTORY "${sources}"
+  INPUT_FILE "${WORK_DIR}/source_names"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  fail("git archive failed: the FreeDOS package needs the sources' commit")
+  fail("zip failed making SOURCES.ZIP")
 endif()
 
 foreach(name ${PACKAGE_FILES} MIXLOAD.LSM SOURCES.ZIP)
