@@ -1,11 +1,12 @@
 #!/bin/sh
 # The sources build from an export of the commit, where there is no .git:
 # SOURCES.ZIP, taken out of the build's FreeDOS package, is unpacked into a
-# fresh folder that is no git checkout, configured there with the tests off
-# and the packages on, and built. Its dist/commit.txt must hold the
-# commit's date and id, as git archive fills it in; with SOURCE_DATE_EPOCH
-# unset, the export's build takes its timestamp from there. The packages it
-# makes must be the build's, byte for byte. The SHA-256 of each is printed.
+# fresh folder that is no git checkout, configured in its build/ folder as
+# the README has it, with the tests off and the packages on, and built.
+# Its dist/commit.txt must hold the commit's date and id, as git archive
+# fills it in; with SOURCE_DATE_EPOCH unset, the export's build takes its
+# timestamp from there. The packages it makes must be the build's, byte
+# for byte. The SHA-256 of each is printed.
 #
 # When the build's timestamp came from SOURCE_DATE_EPOCH, the export is
 # built with the same one. A checkout whose tracked files differ from its
@@ -61,22 +62,22 @@ else
     export SOURCE_DATE_EPOCH="$epoch"
 fi
 
-"$cmake" -S "$tree" -B "$work/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
+"$cmake" -S "$tree" -B "$tree/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=OFF \
     -DMIXLOAD_PACKAGE=ON -DMIXLOAD_PRIMARY_SITE="$primary_site" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; fail "the export does not configure"; }
-"$cmake" --build "$work/build" >"$work/build.log" 2>&1 ||
+"$cmake" --build "$tree/build" >"$work/build.log" 2>&1 ||
     { tail -n 30 "$work/build.log" >&2; fail "the export does not build"; }
-[ "$(cat "$work/build/dist.work/epoch")" = "$epoch" ] ||
-    fail "the export's timestamp is $(cat "$work/build/dist.work/epoch"), the build's $epoch"
+[ "$(cat "$tree/build/dist.work/epoch")" = "$epoch" ] ||
+    fail "the export's timestamp is $(cat "$tree/build/dist.work/epoch"), the build's $epoch"
 
 failures=0
 for name in $names; do
-    if ! cmp "$dist/$name" "$work/build/dist/$name"; then
+    if ! cmp "$dist/$name" "$tree/build/dist/$name"; then
         echo "FAIL: the export's $name differs from the build's" >&2
         failures=$((failures + 1))
     fi
-    sha256sum "$dist/$name" "$work/build/dist/$name" | sed "s|$work/||"
+    sha256sum "$dist/$name" "$tree/build/dist/$name" | sed "s|$work/||"
 done
 [ $failures -eq 0 ] || exit 1
 echo "built from SOURCES.ZIP outside git: the same packages, byte for byte"
