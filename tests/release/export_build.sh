@@ -1,12 +1,14 @@
 #!/bin/sh
 # The sources build from an export of the commit, where there is no .git:
 # SOURCES.ZIP, taken out of the build's FreeDOS package, is unpacked into a
-# fresh folder that is no git checkout, configured in its build/ folder as
-# the README has it, with the tests off and the packages on, and built.
+# fresh folder that is no git checkout. There README's first command,
+# scripts/example, must run (in build-example/), and then a build in
+# build/, as the README has it, with the tests off and the packages on.
 # Its dist/commit.txt must hold the commit's date and id, as git archive
 # fills it in; with SOURCE_DATE_EPOCH unset, the export's build takes its
 # timestamp from there. The packages it makes must be the build's, byte
-# for byte. The SHA-256 of each is printed.
+# for byte, build-example/ kept out of their sources. The SHA-256 of each
+# is printed.
 #
 # When the build's timestamp came from SOURCE_DATE_EPOCH, the export is
 # built with the same one. A checkout whose tracked files differ from its
@@ -61,6 +63,10 @@ else
     echo "the build's timestamp is $epoch, not the commit's: SOURCE_DATE_EPOCH=$epoch for the export too"
     export SOURCE_DATE_EPOCH="$epoch"
 fi
+
+(cd "$tree" && sh scripts/example) >"$work/example.log" 2>&1 &&
+    [ "$(tail -n 1 "$work/example.log")" = "--- exit status 0" ] ||
+    { tail -n 20 "$work/example.log" >&2; fail "scripts/example does not run in the export"; }
 
 "$cmake" -S "$tree" -B "$tree/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=OFF \
