@@ -16,7 +16,7 @@
 #     group ending in "+ EOF" is not at the end of the file;
 #   - a .case citation holds only lines of its input (comments, card, args,
 #     files) and none of what the run must give (stdout, status, stderr,
-#     trace);
+#     trace, DOS calls);
 #   - the row cites no line at all, and no URL (a statement about another
 #     project's files cites that project's documentation).
 # Before the table, the checker is run on a planted table of its own, and
@@ -59,7 +59,7 @@ check() {
                     sub(/ .*/, "", section)
                 }
                 kept[path, n] = section != "comment"
-                checked[path, n] = section ~ /^(stdout|status|trace|stderr-has)$/
+                checked[path, n] = section ~ /^(stdout|status|trace|stderr-has|dos-calls)$/
             } else {
                 body = line
                 sub(/^[ \t]+/, "", body)
@@ -108,7 +108,7 @@ check() {
         if (file != "" && file_ok) {
             if (file_lines == 0) fail(shown " cites no line")
             else if (file ~ /\.case$/ && !file_asserted && !file_missing)
-                fail(shown ": no cited line is one the run must give (stdout, status, stderr, trace)")
+                fail(shown ": no cited line is one the run must give (stdout, status, stderr, trace, DOS calls)")
         }
         file = ""
     }

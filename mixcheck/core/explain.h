@@ -1,11 +1,11 @@
 #ifndef MIXCHECK_CORE_EXPLAIN_H
 #define MIXCHECK_CORE_EXPLAIN_H
 
-// The wording: what a route run recorded, turned into diagnostics. Shared
-// by the files that word one job each: the reads (explain_reads.cpp), the
-// header (explain_header.cpp), each route's entries (explain_register.cpp,
-// explain_dsp.cpp), the file as a whole (explain_file.cpp) and the run
-// over the records (explain_run.cpp).
+// The wording: what a route run recorded, turned into diagnostics, by
+// files of one job each: the reads (explain_reads.cpp), the header
+// (explain_header.cpp), each route's entries (explain_register.cpp,
+// explain_dsp.cpp), the file as a whole (explain_file.cpp), the run over
+// the records (explain_run.cpp), all on what wording.cpp puts into words.
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/record.h"
@@ -36,7 +36,7 @@ struct wording {
     bool hide_all;              // UTF-16 text: nothing of the route is worth a line
 };
 
-// A diagnostic of the route, unless a shift earlier in the route accounts
+// wording.cpp: a diagnostic of the route, unless a shift earlier in the route accounts
 // for it: after the first entry a shift moved, only errors are reported.
 bool report(wording *w, long offset, long length, code_id code, const char *entry);
 

@@ -10,7 +10,7 @@
 #include "mixer/mixer.h"
 
 const int REGISTER_COUNT = 14;          // register indexes 0..13
-const int MODE_REGISTER = REG_MODE_STEREO & 0x0F;
+const int MODE_REGISTER = chip_register(REG_MODE_STEREO);
 const int LEVEL_HIGH = 7;
 const int MASTER_BAR = 32;
 const int NOT_SET = -1;

@@ -88,6 +88,7 @@ golden stereo_verbose   --verbose stereo.mix
 golden stereo_register  --route register stereo.mix
 golden mono             mono.mix
 golden sterio           STERIO.MIX
+golden sterio_register  --route register STERIO.MIX
 golden masters_only     masters_only.mix
 golden mono_carry       --verbose mono_carry.mix
 golden dsp_layout       dsp_layout.mix
