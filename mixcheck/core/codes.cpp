@@ -28,6 +28,8 @@ const code_info CODES[CODE_COUNT] = {
     { "MX119", WARNING, "a comment: mix files have none" },
     { "MX120", REMARK, "the @ENTRIES@-entry layout, taken by place on a card without the chip" },
     { "MX121", WARNING, "no value after the name on its line" },
+    { "MX122", WARNING, "name glued to the number before it" },
+    { "MX123", WARNING, "NUL byte inside a word; the word ends there" },
 };
 
 const mark MARKS[] = {

@@ -26,6 +26,8 @@ enum code_id {
     MX119,  // a comment
     MX120,  // the 13-entry layout on a card without the chip
     MX121,  // a name with no value on its line
+    MX122,  // a name glued to the number before it
+    MX123,  // a NUL byte inside a word
     CODE_COUNT
 };
 

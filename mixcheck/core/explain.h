@@ -65,8 +65,11 @@ void info_line(wording *w, long offset, const char *text);
 // number or missing. sent says whether the route then sent the value it
 // held; what_sent says what became of it, for the notes.
 void check_reads(wording *w, const record *r, bool sent, bool fold_end);
-// A number beyond 16 bits, or outside 0..high: sent as what.
-void check_value(wording *w, const record *r, int high, const char *what);
+// A header word's own traps: a NUL byte inside it.
+void check_word(wording *w, const word_info *word, const char *entry);
+// A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
+// value outside is sent clamped; else it is not sent at all (a DSP master).
+void check_value(wording *w, const record *r, int high, const char *what, bool clamps);
 
 // explain_header.cpp
 void explain_header(wording *w, const record *r);

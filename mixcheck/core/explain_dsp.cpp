@@ -189,7 +189,7 @@ void explain_dsp_channel(wording *w, const record *r, int position)
     add(&where, "channel %d, %s in its layout", position, dsp_layout_name(position));
     check_reads(w, r, true, false);
     check_name(w, r, position, where.text);
-    check_value(w, r, MAX_CHANNEL_VALUE, "a channel level");
+    check_value(w, r, MAX_CHANNEL_VALUE, "a channel level", true);
 }
 
 void explain_dsp_master(wording *w, const record *r, int index, bool after_channels)
@@ -213,7 +213,7 @@ void explain_dsp_master(wording *w, const record *r, int index, bool after_chann
     check_reads(w, r, !invalid, layout);
     if (!layout || (!read_failed(r) && is_end_mark(r->read.words[0].text)))
         check_name(w, r, CHANNEL_POSITIONS + 1 + index, where.text);
-    check_value(w, r, -1, "a master level");
+    check_value(w, r, MAX_MASTER_VALUE, "a master level", false);
     if (invalid) {
         long offset = r->read.number.converted ? r->read.number.offset : read_offset(r);
         long length = r->read.number.converted ? r->read.number.end - r->read.number.offset : 0;
@@ -227,8 +227,6 @@ void explain_dsp_master(wording *w, const record *r, int index, bool after_chann
 
 void explain_guard(wording *w)
 {
-    if (w->facts->layout)
-        return;                 // told with the layout
     bool reads_hit_end = w->end_told;
     long last_value_offset = -1;
     for (int i = 0; i < w->run->record_count; i++) {

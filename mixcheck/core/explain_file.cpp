@@ -140,6 +140,8 @@ static void check_comments(reporter *rep, const file_scan *scan)
             note(rep, "MIXLOAD reads its words as entries, like any others");
             note(rep, "delete it; mixcheck --fix drops comments to the end of their line");
         }
+        // In file order already: printed at once, so that any number fits.
+        flush(rep);
     }
 }
 

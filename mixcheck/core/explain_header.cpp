@@ -92,6 +92,7 @@ void explain_header(wording *w, const record *r)
 
     for (int i = 0; i < ri->word_count; i++) {
         const word_info *word = &ri->words[i];
+        check_word(w, word, entry.text);
         if (word->stored && word->length > TOKEN_SIZE - 1 &&
             report(w, word->offset, word_length(word), MX112, entry.text)) {
             line_buf kept = {};

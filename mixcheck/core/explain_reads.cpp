@@ -38,8 +38,42 @@ static void add_origin(line_buf *b, wording *w, const record *r)
     }
 }
 
+// A NUL byte inside a word: the stored text ends before the word does.
+static void check_nul(wording *w, const word_info *word, const char *entry)
+{
+    if (!word->stored || (int)strlen(word->text) >= word->length ||
+        (int)strlen(word->text) >= TOKEN_SIZE - 1)
+        return;
+    if (!report(w, word->offset, word->end - word->offset, MX123, entry))
+        return;
+    line_buf kept = {};
+    add_text(&kept, word->text);
+    note(&w->rep, "MIXLOAD compares and echoes it as %s", kept.text);
+}
+
+// A name that starts right where a number ended.
+static void check_glued(wording *w, const word_info *word, const char *entry)
+{
+    if (!word->stored || word->offset == 0)
+        return;
+    unsigned char before = w->s->bytes[word->offset - 1];
+    if (before < '0' || before > '9')
+        return;
+    if (!report(w, word->offset, word->end - word->offset, MX122, entry))
+        return;
+    note(&w->rep, "the number before it ends at its last digit, so this word is the next "
+                  "entry's name; put a blank or a line end before it");
+}
+
+void check_word(wording *w, const word_info *word, const char *entry)
+{
+    check_nul(w, word, entry);
+}
+
 static void check_cut(wording *w, const word_info *word, const char *entry)
 {
+    check_nul(w, word, entry);
+    check_glued(w, word, entry);
     if (!word->stored || word->length <= TOKEN_SIZE - 1)
         return;
     if (!report(w, word->offset, word->end - word->offset, MX112, entry))
@@ -162,20 +196,19 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end)
         check_not_number(w, r, entry.text, sent);
 }
 
-void check_value(wording *w, const record *r, int high, const char *what)
+void check_value(wording *w, const record *r, int high, const char *what, bool clamps)
 {
     const number_info *n = &r->read.number;
     if (!n->converted)
         return;
     int16_t value = r->value_after;
     long written = written_number(w->s, n);
-    bool clamps = high >= 0;
     if (!clamps && written == value)
         return;                 // a master out of range is told as not sent
-    bool in_range = value >= 0 && (!clamps || value <= high);
+    bool in_range = value >= 0 && value <= high;
     if (written == value && in_range)
         return;
-    int sent = !clamps ? value : value < 0 ? 0 : value > high ? high : value;
+    int sent = value < 0 ? 0 : value > high ? high : value;
     line_buf effect = {};
     if (clamps || in_range)
         add(&effect, "sent as %d", sent);

@@ -125,7 +125,7 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
     check_reads(w, r, outs > 0, false);
     if (outs > 0)
         check_value(w, r, master ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
-                    master ? "a master level" : "a channel level");
+                    master ? "a master level" : "a channel level", true);
     int kind = index - FIRST_ENTRY_RECORD;
     if (!c && mono_walk(w) && kind > 0 && kind < CHANNEL_COUNT) {
         bool spk = channel_sequence[kind].scale == SCALE_NONE;

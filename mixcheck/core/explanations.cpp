@@ -188,4 +188,20 @@ const char *const EXPLANATIONS[CODE_COUNT] = {
     "\n"
     "  before:  FMR\n"
     "  after:   FMR 18\n",
+    // MX122
+    "MIXLOAD ends a number at its last digit, and the next word may begin\n"
+    "right there: \"FML 18FMR 18\" is read as two entries. The card gets them,\n"
+    "but the file does not say what a reader sees in it. Put a blank or a line\n"
+    "end between the number and the name.\n"
+    "\n"
+    "  before:  FML 18FMR 18\n"
+    "  after:   FML 18\n"
+    "           FMR 18\n",
+    // MX123
+    "A NUL byte (0) is part of a word like any other byte, but MIXLOAD compares\n"
+    "and echoes a word only up to it: \"MICR<NUL>X\" passes as MICR. An editor\n"
+    "that shows no such byte hides what the file holds. Delete it.\n"
+    "\n"
+    "  before:  MICR<00> 0\n"
+    "  after:   MICR 0\n",
 };

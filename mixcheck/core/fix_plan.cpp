@@ -57,9 +57,16 @@ static void fixed(long offset, const char *format, ...)
     job.fixes++;
 }
 
+// A file refused shows its first problems; the rest are counted, so that
+// a file of garbage fits the kept lines.
+const int MAX_SHOWN_ERRORS = 8;
+
 static bool refuse(long offset, long length, code_id code, const char *entry)
 {
-    job.errors++;
+    if (job.errors++ >= MAX_SHOWN_ERRORS) {
+        job.rep->showing = false;
+        return false;
+    }
     return diagnose(job.rep, offset, length, code, entry);
 }
 
@@ -107,9 +114,19 @@ static void tell_dropped(void)
 {
     if (job.bom)
         fixed(0, "the UTF-8 byte-order mark dropped");
+    long first = -1;
+    int count = 0;
     for (long i = 0; i < job.s->size; i++)
-        if (bit_set(job.comments, i))
-            fixed(i, "the comment dropped: mix files have none");
+        if (bit_set(job.comments, i)) {
+            first = first < 0 ? i : first;
+            count++;
+        }
+    // One line for them all, however many: their places are lines the
+    // file keeps, each without its comment.
+    if (count == 1)
+        fixed(first, "the comment dropped: mix files have none");
+    else if (count > 1)
+        fixed(first, "%d comments dropped, from here on: mix files have none", count);
 }
 
 static long token_text(int index, const char **text)
@@ -523,8 +540,12 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
     mix_bytes cleaned = { s->bytes, s->size, job.dropped };
     scan_file(&job.scan, &cleaned);
     job.errors = 0;
-    if (!check_layout())
+    if (!check_layout()) {
+        if (job.errors > MAX_SHOWN_ERRORS && !rep->opt->quiet)
+            line_at(rep, s->size, "note: %d more problems that need a guess are not shown",
+                    job.errors - MAX_SHOWN_ERRORS);
         return result;
+    }
     result.mended = true;
     tell_dropped();
     emit_fixed();

@@ -199,9 +199,14 @@ static void print_dsp_levels(source *s, const route_run *run)
         // A read at the end of the file sends the value held from before.
         if ((read_failed(r) || !r->read.number.converted) && r->origin == ORIGIN_START) {
             add(&from, "the starting value: no number had been read");
-        } else if (read_failed(r) || !r->read.number.converted) {
+        } else if (read_failed(r) || r->read.number.at_end) {
             add_from(&from, s, &run->records[r->origin_record]);
             add(&from, ", again at the end of the file");
+        } else if (!r->read.number.converted) {
+            // A word that is no number leaves the value held in place.
+            add_from(&from, s, &run->records[r->origin_record]);
+            add(&from, ", held for ");
+            add_from(&from, s, r);
         } else {
             add_from(&from, s, r);
         }
