@@ -8,8 +8,18 @@
 // - every warning, error and remark line ends in a code of the table;
 // - --fix, into memory, either refuses, or gives a text that is clean on
 //   the register-port route and, when the input ran that route to its end,
-//   sends the same register bytes.
-// A broken invariant is reported with the output and aborts.
+//   sends the same register bytes;
+// - for each of --route register, dsp and both (with --levels --verbose):
+//   status 0 only when the input's words form the route's layout, and then
+//   every route asked for sends, through the program's own route code
+//   (run_route), the events of the canonical file made from the words;
+//   and, whatever the status, the --levels tables and the notes' claims
+//   agree with the route's events, decoded by the soundness test's own
+//   decoder (mixcheck/tests/soundness/judge.h).
+// A broken invariant is reported with the output and aborts. One mutation
+// in four rewrites a number of the file: moved by a multiple of 65536, so
+// that it reads the same in 16 bits but asks for another level, or set to
+// an edge of a range, which coverage alone seldom finds.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,11 +27,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/fix.h"
 #include "mixcheck/host/host.h"
+#include "mixcheck/tests/soundness/judge.h"
 
 static char folder[] = "/tmp/fuzz-mixcheck-XXXXXX";
 static std::string input_path;
@@ -199,6 +211,122 @@ static void check_fix(const uint8_t *data, size_t size)
         broken("a fixed file that sends other register bytes", mended);
 }
 
+// A route run's events as build/mixload's trace writes them.
+static std::vector<std::string> route_trace(const unsigned char *data, size_t size,
+                                            route_kind route)
+{
+    static route_run run;
+    mix_bytes file = { data, (long)size, nullptr };
+    run_route(&run, &file, route);
+    std::vector<std::string> trace;
+    char line[32];
+    for (int i = 0; i < run.record_count; i++)
+        for (int j = 0; j < run.records[i].event_count; j++) {
+            const port_event &e = run.records[i].events[j];
+            if (e.kind == EVENT_OUT)
+                snprintf(line, sizeof line, "out %03x %02x", e.number, e.byte);
+            else if (e.kind == EVENT_IN)
+                snprintf(line, sizeof line, "in %03x %02x", e.number, e.byte);
+            else
+                snprintf(line, sizeof line, "delay %d", (int16_t)e.number);
+            trace.push_back(line);
+        }
+    return trace;
+}
+
+// Clean means the card gets what the words say; the tables and claims
+// say what the bytes did.
+static void check_soundness(const uint8_t *data, size_t size)
+{
+    const char *const OPTIONS[3] = { "register", "dsp", "both" };
+    std::string bytes((const char *)data, size);
+    std::vector<std::string> own[2] = { route_trace(data, size, ROUTE_REGISTER),
+                                        route_trace(data, size, ROUTE_DSP) };
+    for (int o = 0; o < 3; o++) {
+        std::string text;
+        int status = run_mixcheck({ "--route", OPTIONS[o], "--levels", "--verbose",
+                                    input_path.c_str() },
+                                  &text);
+        bool asked[2] = { o != 1, o != 0 };
+        const std::vector<std::string> *traces[2] = { asked[0] ? &own[0] : nullptr,
+                                                      asked[1] ? &own[1] : nullptr };
+        judge::tally count;
+        std::vector<std::string> problems;
+        judge::judge_output(input_path, bytes, text, traces, &count, &problems);
+        std::string head = std::string("--route ") + OPTIONS[o] + ": ";
+        if (!problems.empty())
+            broken((head + problems[0]).c_str(), text);
+        if (status != EXIT_CLEAN)
+            continue;
+        judge::layout l = o == 1 ? judge::dsp_layout(bytes) : judge::chip_layout(bytes);
+        if (!l.ok)
+            broken((head + "clean, but its words are not the layout: " + l.why).c_str(), text);
+        for (int r = 0; r < 2; r++) {
+            if (!asked[r])
+                continue;
+            std::vector<std::string> expected =
+                route_trace((const unsigned char *)l.canonical.data(), l.canonical.size(),
+                            (route_kind)r);
+            std::string difference;
+            if (!judge::same_trace(own[r], expected, &difference))
+                broken((head + "clean, but the " + judge::ROUTE_TITLE[r] +
+                        " does not send what the canonical file sends: " + difference)
+                           .c_str(),
+                       text + "--- canonical file:\n" + l.canonical);
+        }
+    }
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
+
+// A digit run of the input rewritten; the new size, or 0 when it cannot be.
+static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigned seed)
+{
+    uint32_t state = seed | 1u;
+    auto below = [&](uint32_t n) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state % n;
+    };
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < size;) {
+        size_t j = i;
+        while (j < size && data[j] >= '0' && data[j] <= '9')
+            j++;
+        if (j > i)
+            runs.push_back({ i, j });
+        i = j > i ? j : i + 1;
+    }
+    if (runs.empty())
+        return 0;
+    std::pair<size_t, size_t> run = runs[below((uint32_t)runs.size())];
+    long value = 0;
+    for (size_t i = run.first; i < run.second && value < 100000000; i++)
+        value = value * 10 + (data[i] - '0');
+    const long EDGES[] = { 0, 24, 25, 255, 256, 32767, 32768, 65535, 65536 };
+    long next = below(3) ? value + 65536L * (1 + below(3))
+                         : EDGES[below(sizeof EDGES / sizeof EDGES[0])];
+    std::string text = std::to_string(next);
+    size_t length = run.second - run.first;
+    if (size - length + text.size() > max_size)
+        return 0;
+    memmove(data + run.first + text.size(), data + run.second, size - run.second);
+    memcpy(data + run.first, text.data(), text.size());
+    return size - length + text.size();
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size,
+                                          unsigned seed)
+{
+    if (seed % 4 == 0) {
+        size_t mutated = mutate_number(data, size, max_size, seed / 4);
+        if (mutated)
+            return mutated;
+    }
+    return LLVMFuzzerMutate(data, size, max_size);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     if (!mkdtemp(folder)) {
@@ -227,5 +355,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         broken("an exit status other than 0, 1 or 2", text);
     check_lines(text);
     check_fix(data, size);
+    check_soundness(data, size);
     return 0;
 }
