@@ -1,11 +1,11 @@
 #ifndef MIXCHECK_CORE_EXPLAIN_H
 #define MIXCHECK_CORE_EXPLAIN_H
 
-// The wording: what a route run recorded, turned into diagnostics. Shared
-// by the files that word one job each: the reads (explain_reads.cpp), the
-// header (explain_header.cpp), each route's entries (explain_register.cpp,
-// explain_dsp.cpp), the file as a whole (explain_file.cpp) and the run
-// over the records (explain_run.cpp).
+// The wording: what a route run recorded, turned into diagnostics, by
+// files of one job each: the reads (explain_reads.cpp), the header
+// (explain_header.cpp), each route's entries (explain_register.cpp,
+// explain_dsp.cpp), the file as a whole (explain_file.cpp), the run over
+// the records (explain_run.cpp), all on what wording.cpp puts into words.
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/record.h"
@@ -33,9 +33,10 @@ struct wording {
     int shift_record;           // the record whose word began a shift, or -1
     int current_record;
     int hidden;                 // diagnostics left out after the shift
+    bool hide_all;              // UTF-16 text: nothing of the route is worth a line
 };
 
-// A diagnostic of the route, unless a shift earlier in the route accounts
+// wording.cpp: a diagnostic of the route, unless a shift earlier in the route accounts
 // for it: after the first entry a shift moved, only errors are reported.
 bool report(wording *w, long offset, long length, code_id code, const char *entry);
 

@@ -111,35 +111,35 @@ static void add_master_source(line_buf *b, const wording *w, const record *r)
     add_entry_as_read(b, from);
 }
 
-static void note_masters(wording *w)
+// What the masters got, for the layout's note.
+static void add_masters(line_buf *b, const wording *w)
 {
     const record *left = master_record(w->run, 0), *right = master_record(w->run, 1);
     if (!left) {
-        note(&w->rep, "no master is sent: the file ends right after this value, with no line "
-                      "end [MX109]");
+        add(b, "no master is sent: the file ends right after this value, with no line end "
+               "[MX109]");
         return;
     }
-    int l = master_sent(left), r = right ? master_sent(right) : -1;
-    line_buf from_l = {}, from_r = {};
-    add_master_source(&from_l, w, left);
-    if (right)
-        add_master_source(&from_r, w, right);
-    if (l >= 0 && r == l && strcmp(from_l.text, from_r.text) == 0) {
-        note(&w->rep, "both masters get %d, from %s", l, from_l.text);
+    const record *sides[MASTER_ENTRIES] = { left, right };
+    int values[MASTER_ENTRIES] = { master_sent(left), right ? master_sent(right) : -1 };
+    line_buf from[MASTER_ENTRIES] = {};
+    for (int m = 0; m < MASTER_ENTRIES; m++)
+        if (sides[m])
+            add_master_source(&from[m], w, sides[m]);
+    if (values[0] >= 0 && values[1] == values[0] && strcmp(from[0].text, from[1].text) == 0) {
+        add(b, "both masters get %d from %s", values[0], from[0].text);
         return;
     }
-    const record *sides[2] = { left, right };
-    const char *names[2] = { "left", "right" };
-    int values[2] = { l, r };
-    line_buf *froms[2] = { &from_l, &from_r };
+    const char *names[MASTER_ENTRIES] = { "left", "right" };
     for (int m = 0; m < MASTER_ENTRIES; m++) {
         if (!sides[m])
             continue;
+        add(b, "%s", m ? "; " : "");
         if (values[m] >= 0)
-            note(&w->rep, "the %s master gets %d, from %s", names[m], values[m], froms[m]->text);
+            add(b, "the %s master gets %d from %s", names[m], values[m], from[m].text);
         else
-            note(&w->rep, "the %s master is not sent: %d is outside 0..%d [MX110]", names[m],
-                 sides[m]->value_after, MAX_MASTER_VALUE);
+            add(b, "the %s master is not sent: %d is outside 0..%d [MX110]", names[m],
+                sides[m]->value_after, MAX_MASTER_VALUE);
     }
 }
 
@@ -151,13 +151,15 @@ static void explain_layout(wording *w, const record *r)
     add_entry_as_read(&entry, r);
     if (!report(w, read_offset(r), name_length(r), MX120, entry.text))
         return;
-    line_buf from = {};
-    add_entry_as_read(&from, r);
-    note(&w->rep, "on a card without the chip, channel %d gets %d, from %s", CHANNEL_POSITIONS,
-         row_sent(r, CHANNEL_POSITIONS), from.text);
-    note_masters(w);
+    line_buf effect = {};
+    add(&effect, "on a card without the chip, channel %d gets %d from ", CHANNEL_POSITIONS,
+        row_sent(r, CHANNEL_POSITIONS));
+    add_entry_as_read(&effect, r);
+    add(&effect, "; ");
+    add_masters(&effect, w);
+    note(&w->rep, "%s", effect.text);
     if (w->rep.remark_level == REMARK)
-        note(&w->rep, "a card with the chip gets this file as it says; the layout for a card "
+        note(&w->rep, "a card with the chip reads these entries by name; the layout for a card "
                       "without it is %d channel entries, then %d masters",
              CHANNEL_POSITIONS, MASTER_ENTRIES);
     else

@@ -19,8 +19,8 @@ static bool is_final_end_mark(const read_info *ri)
     return ri->words[0].length == 1 && is_end_mark(ri->words[0].text) && ri->number.at_end;
 }
 
-// The entries of the layout in order, each with a number, and nothing
-// after them but a final Ctrl-Z: 13 entries, or 12 in mono, whose walk
+// The entries of the layout in order, and nothing after them but a final
+// Ctrl-Z: 13 entries, or 12 in mono, whose walk
 // stops at MASTERL.
 static bool in_layout(const file_scan *scan, int *entries)
 {
@@ -35,7 +35,8 @@ static bool in_layout(const file_scan *scan, int *entries)
         return false;
     for (int k = 0; k < count; k++) {
         const read_info *e = &scan->entries[k];
-        if (!names_match(e->words[0].text, channel_sequence[k].name) || !e->number.converted)
+        // A missing value moves nothing: the names in order are the layout.
+        if (!names_match(e->words[0].text, channel_sequence[k].name))
             return false;
     }
     *entries = count;

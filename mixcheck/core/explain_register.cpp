@@ -90,8 +90,8 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     if (left && (differs || wrapped)) {
         line_buf l = {};
         add_read_as_entry(&l, left);
-        note(&w->rep, "it asks for another level than %s: the mono walk sends only the left "
-                      "entry, for both sides", l.text);
+        note(&w->rep, "it asks for another level than %s: the mono walk sends only %s's "
+                      "level and never this entry's", l.text, channel_sequence[kind - 1].name);
     }
     if (kind == CHANNEL_COUNT - 1)
         note(&w->rep, "the mono walk never reads MASTERR");

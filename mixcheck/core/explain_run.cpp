@@ -1,6 +1,5 @@
 // The run over one route's records: the probe, the header, each entry in
-// turn, the skipped master section, the entries left unread; and the
-// helpers the wording files share.
+// turn, the skipped master section, the entries left unread.
 
 #include <stdio.h>
 #include <string.h>
@@ -9,136 +8,12 @@
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
 
-const char *route_title(route_kind route)
-{
-    return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
-}
-
-bool report(wording *w, long offset, long length, code_id code, const char *entry)
-{
-    if (w->shift_record >= 0 && w->current_record > w->shift_record + 1 &&
-        CODES[code].level != ERROR) {
-        if (!w->opt->ignored[code])
-            w->hidden++;
-        w->rep.showing = false;
-        return false;
-    }
-    return diagnose(&w->rep, offset, length, code, entry);
-}
-
-void add_place(line_buf *b, wording *w, long offset)
-{
-    int line, column;
-    place(w->s, offset, &line, &column);
-    add(b, "%d:%d", line, column);
-}
-
-// The bytes a record sent, one bracket per run of writes to one port, in
-// the order they went out: [22c: 43 81 41].
-void add_bytes(line_buf *b, const record *r)
-{
-    int port = -1;
-    for (int i = 0; i < r->event_count; i++) {
-        const port_event *e = &r->events[i];
-        if (e->kind != EVENT_OUT)
-            continue;
-        if (e->number != port) {
-            add(b, "%s[%03x:", port < 0 ? "" : "] ", e->number);
-            port = e->number;
-        }
-        add(b, " %02x", e->byte);
-    }
-    if (port >= 0)
-        add(b, "]");
-}
-
 static int first_in(const record *r)
 {
     for (int i = 0; i < r->event_count; i++)
         if (r->events[i].kind == EVENT_IN)
             return r->events[i].byte;
     return -1;
-}
-
-const compare_info *find_compare(const record *r, const char *expected)
-{
-    for (int i = 0; i < r->compare_count; i++)
-        if (strcmp(r->compares[i].expected, expected) == 0)
-            return &r->compares[i];
-    return nullptr;
-}
-
-bool compared_equal(const record *r, const char *expected)
-{
-    const compare_info *c = find_compare(r, expected);
-    return c && c->matched;
-}
-
-long read_offset(const record *r)
-{
-    return r->read.words[0].offset;
-}
-
-long name_length(const record *r)
-{
-    return r->read.words[0].stored ? r->read.words[0].end - r->read.words[0].offset : 0;
-}
-
-bool read_failed(const record *r)
-{
-    return !r->read.words[0].stored;
-}
-
-void add_read_as_entry(line_buf *b, const read_info *ri)
-{
-    if (!ri->words[0].stored) {
-        add(b, "(end of file)");
-        return;
-    }
-    add_text(b, ri->words[0].text);
-    if (ri->number.converted)
-        add(b, " %d", ri->number.value);
-    else
-        add(b, " (no number)");
-}
-
-void add_entry_as_read(line_buf *b, const record *r)
-{
-    add_read_as_entry(b, &r->read);
-}
-
-int channel_kind(const char *name)
-{
-    for (int k = 0; k < CHANNEL_COUNT; k++)
-        if (names_match(name, channel_sequence[k].name))
-            return k;
-    return -1;
-}
-
-// A word that begins with the Ctrl-Z end mark, 0x1A.
-bool is_end_mark(const char *name)
-{
-    return name[0] == 0x1A;
-}
-
-const long SATURATED = 1000000000;
-
-long written_number(const source *s, const number_info *n)
-{
-    long i = n->offset, value = 0;
-    bool negative = s->bytes[i] == '-';
-    if (s->bytes[i] == '-' || s->bytes[i] == '+')
-        i++;
-    for (; i < n->end; i++)
-        if (value < SATURATED)
-            value = value * 10 + (s->bytes[i] - '0');
-    return negative ? -value : value;
-}
-
-void info_line(wording *w, long offset, const char *text)
-{
-    if (w->opt->verbose)
-        line_at(&w->rep, offset, "%s", text);
 }
 
 static void explain_probe(wording *w, const record *r)
@@ -307,12 +182,17 @@ void explain_run(const options *opt, source *s, const route_run *run, const file
     // only the chip is a warning of its own.
     if (!opt->routes[ROUTE_REGISTER])
         w.rep.remark_level = WARNING;
+    w.hide_all = facts->utf16;
     explain_records(&w);
     if (run->route == ROUTE_REGISTER)
         explain_register_unread(&w);
     check_unread(&w);
     explain_unread(&w);
-    if (w.hidden && !opt->quiet)
+    if (w.hidden && w.hide_all && !opt->quiet)
+        line_at(&w.rep, 0, "note: %s: %d warning%s follow%s from the UTF-16 text [MX118] and "
+                "%s not shown", route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",
+                w.hidden == 1 ? "s" : "", w.hidden == 1 ? "is" : "are");
+    else if (w.hidden && !opt->quiet)
         line_at(&w.rep, run->records[w.shift_record].read.number.offset,
                 "note: %s: %d more warning%s follow%s from this shift and %s not shown",
                 route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",

@@ -229,9 +229,14 @@ static bool check_entry(int index, int seen[ENTRIES])
     add_read_as_entry(&entry, e);
     long length = name->end - name->offset;
     if (index == ENTRIES) {
-        if (refuse(name->offset, length, MX115, entry.text))
-            note(job.rep, "a %dth entry: MIXLOAD never reads it, and which entry is meant "
-                          "needs a guess", ENTRIES + 1);
+        if (!refuse(name->offset, length, MX115, entry.text))
+            return false;
+        unsigned char before = name->offset > 0 ? job.s->bytes[name->offset - 1] : ' ';
+        if (before >= '0' && before <= '9')
+            note(job.rep, "a number ends at its last digit: this word stands on its own, "
+                          "where MIXLOAD never reads");
+        note(job.rep, "a %dth entry: MIXLOAD never reads it, and what is meant needs a guess",
+             ENTRIES + 1);
         return false;
     }
     int kind = kind_of(name);
@@ -262,7 +267,11 @@ static bool check_entry(int index, int seen[ENTRIES])
             if (refuse(name->end, 0, MX121, entry.text))
                 note(job.rep, "which value is meant needs a guess");
         } else {
-            if (refuse(n->offset, 0, MX104, entry.text))
+            long bad = n->offset;
+            while (bad < job.s->size && !is_blank(job.s->bytes[bad]) &&
+                   !is_line_end(job.s->bytes[bad]))
+                bad++;
+            if (refuse(n->offset, bad - n->offset, MX104, entry.text))
                 note(job.rep, "the value is not a number, and the entries after it move one "
                               "place");
             return false;
@@ -313,8 +322,8 @@ static void check_mono_pairs(void)
         add_read_as_entry(&entry, right);
         if (refuse(right->words[0].offset, right->words[0].end - right->words[0].offset,
                    MX116, entry.text))
-            note(job.rep, "in mono only %s is sent, for both sides: which level is meant "
-                          "needs a guess", channel_sequence[k - 1].name);
+            note(job.rep, "in mono only %s's level is sent: which level is meant needs a "
+                          "guess", channel_sequence[k - 1].name);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "mixer/mixer.h"
 
 const int REGISTER_COUNT = 14;          // register indexes 0..13
-const int MODE_REGISTER = REG_MODE_STEREO & 0x0F;
+const int MODE_REGISTER = chip_register(REG_MODE_STEREO);
 const int LEVEL_HIGH = 7;
 const int MASTER_BAR = 32;
 const int NOT_SET = -1;
@@ -195,7 +195,16 @@ static void print_dsp_levels(source *s, const route_run *run)
         out("%-4d ", d.master[m]);
         print_bar(d.master[m], MAX_MASTER_VALUE, MASTER_BAR);
         line_buf from = {};
-        add_from(&from, s, &run->records[d.master_record[m]]);
+        const record *r = &run->records[d.master_record[m]];
+        // A read at the end of the file sends the value held from before.
+        if ((read_failed(r) || !r->read.number.converted) && r->origin == ORIGIN_START) {
+            add(&from, "the starting value: no number had been read");
+        } else if (read_failed(r) || !r->read.number.converted) {
+            add_from(&from, s, &run->records[r->origin_record]);
+            add(&from, ", again at the end of the file");
+        } else {
+            add_from(&from, s, r);
+        }
         out("  %s\n", from.text);
     }
 }

@@ -176,8 +176,6 @@ struct parse_state {
     bool ignore_given;
     bool explain;
     const char *explain_code;
-    int explain_extra;          // arguments after --explain's code
-    const char *first_extra;
 };
 
 // One option with its value; PARSED, or the status to end with.
@@ -226,9 +224,8 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
 
 static int finish_explain(const parse_state *p, const command *c)
 {
-    if (p->explain_extra || c->file_count)
-        return usage_error("--explain takes one code, not %s",
-                           p->first_extra ? p->first_extra : c->files[0]);
+    if (c->file_count)
+        return usage_error("--explain takes one code, not %s", c->files[0]);
     if (!p->explain_code) {
         list_codes();
         return EXIT_CLEAN;
@@ -252,7 +249,7 @@ int parse_command(int argc, char **argv, command *c)
         char *arg = argv[i];
         if (options_done || !is_option(arg)) {
             // --explain's code is the word after it, when it is one.
-            if (p.explain && !p.explain_code && !p.explain_extra && c->file_count == 0 &&
+            if (p.explain && !p.explain_code && c->file_count == 0 &&
                 find_code(arg) != CODE_COUNT) {
                 p.explain_code = arg;
                 continue;
@@ -270,7 +267,9 @@ int parse_command(int argc, char **argv, command *c)
             return usage_error("unknown option %s", arg);
         if (o->value == VALUE && !value) {
             if (i + 1 == argc)
-                return usage_error("%s needs a value", o->name);
+                return o->id == OPT_ROUTE
+                           ? usage_error("%s needs a value: register, dsp or both", o->name)
+                           : usage_error("%s needs codes, such as MX103,MX107", o->name);
             value = argv[++i];
         }
         int status = take_option(o, value, c, &p);

@@ -149,8 +149,12 @@ static void item_printf(const char *format, ...)
     va_start(args, format);
     b.length = vsnprintf(b.text, sizeof b.text, format, args);
     va_end(args);
-    if (b.length > LINE_SIZE - 1)
+    // A line cut to the buffer still ends where the format ends its line.
+    if (b.length > LINE_SIZE - 1) {
         b.length = LINE_SIZE - 1;
+        if (format[strlen(format) - 1] == '\n')
+            b.text[b.length - 1] = '\n';
+    }
     item_add(b.text, b.length);
 }
 
@@ -221,7 +225,8 @@ static void add_source_line(source *s, long offset, long length)
         add(&marks, "^");
     int line, column;
     place(s, offset, &line, &column);
-    item_printf("%5d | %s\n      | %s%s\n", line, text.text, caret_pad.text, marks.text);
+    item_printf("%5d | %s\n", line, text.text);
+    item_printf("      | %s%s\n", caret_pad.text, marks.text);
 }
 
 bool diagnose(reporter *r, long offset, long length, code_id code, const char *entry)

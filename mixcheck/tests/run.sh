@@ -47,25 +47,41 @@ golden() {
     fi
 }
 
-# 0. The trap table.
+# 0. The trap table. A trap whose point is the file's name (traps/MXnnn.name)
+# is checked under that name.
 code=101
 while "$mixcheck" --explain "MX$code" >/dev/null 2>&1; do
     if [ ! -f "$tests/traps/MX$code.mix" ]; then
         fail "trap MX$code: no fixture"
     else
-        (cd "$work" && "$mixcheck" "MX$code.mix" >"MX$code.actual" 2>&1
+        name=MX$code.mix
+        [ ! -f "$tests/traps/MX$code.name" ] || name=$(cat "$tests/traps/MX$code.name")
+        cp "$tests/traps/MX$code.mix" "$work/$name"
+        (cd "$work" && "$mixcheck" "$name" >"MX$code.actual" 2>&1
          echo "exit $?" >>"MX$code.actual")
         if [ "${UPDATE:-}" = 1 ]; then
             cp "$work/MX$code.actual" "$tests/traps/MX$code.txt"
         elif ! diff -u "$tests/traps/MX$code.txt" "$work/MX$code.actual"; then
             fail "trap MX$code"
         fi
-        grep -q "^MX$code.mix:[0-9]*:[0-9]*: [a-z]*: .*\[MX$code\]\$" "$work/MX$code.actual" ||
-            fail "trap MX$code: the fixture does not give its code"
+        grep -q "^$name\(:[0-9]*:[0-9]*\)\{0,1\}: [a-z]*: .*\[MX$code\]\$" \
+            "$work/MX$code.actual" || fail "trap MX$code: the fixture does not give its code"
+        [ "$name" = "MX$code.mix" ] || rm "$work/$name"
     fi
     code=$((code + 1))
 done
 [ "$code" -gt 101 ] || fail "--explain knows no code"
+
+# Every explanation fits an 80-column screen (79 columns, as a DOS screen
+# wraps an 80th) and shows a before and an after.
+code=101
+while "$mixcheck" --explain "MX$code" >"$work/explain.txt" 2>&1; do
+    awk -v code="MX$code" 'length($0) > 79 { print code ": a line of " length($0) " columns"; bad = 1 }
+        END { exit bad }' "$work/explain.txt" || fail "explain MX$code: too wide"
+    grep -q '^  before: ' "$work/explain.txt" && grep -q '^  after: ' "$work/explain.txt" ||
+        fail "explain MX$code: no before and after"
+    code=$((code + 1))
+done
 
 golden stereo           stereo.mix
 golden stereo_verbose   --verbose stereo.mix
@@ -84,14 +100,52 @@ golden bad_option       --route sideways stereo.mix
 golden levels_stereo    --levels stereo.mix
 golden levels_mono      --levels mono.mix
 golden levels_quiet     --levels --quiet ends_early.mix masters_only.mix
-# --explain prints the table's line and the explanation, its counts filled in.
+# --explain prints the table's line and the explanation, its counts filled in;
+# with no code, the list of codes.
 golden explain          --explain mx108
+golden explain_list     --explain
 golden explain_unknown  --explain MX999
+golden explain_extra    --explain MX105 extra
+# The layout for a card without the chip: clean with --route dsp; with
+# --route dsp the chip's layout is a warning, under both a remark.
+golden dsp_layout_dsp   --route dsp dsp_layout.mix
+golden stereo_dsp       --route dsp stereo.mix
+# A name a typo away from the one expected gets it as a fix-it.
+golden fix_it           FLM.mix
 # An ignored code is neither printed nor counted, nor in the exit status:
 # stereo.mix has only MX103, MX107 and MX108, so without them it is clean.
 golden ignore           --ignore MX107,MX108 stereo.mix
 golden ignore_all       --ignore=MX103,MX107,MX108 stereo.mix
 golden ignore_unknown   --ignore MX103,MX1 stereo.mix
+
+# Standard input, read once: a pipe, and a FIFO, which opening twice would
+# hang on.
+(cd "$work" && cat stereo.mix | "$mixcheck" --route register - >stdin.actual 2>&1
+ echo "exit $?" >>stdin.actual)
+if ! printf '%s\n' "-: register-port route: 14 bytes sent (probe included), 0 echo lines, 0 warnings, 0 errors, 0 remarks" \
+        "exit 0" | diff -u - "$work/stdin.actual"; then
+    fail "standard input from a pipe"
+fi
+mkfifo "$work/fifo"
+# The writer gives up after a while, should the checker never open the FIFO.
+timeout 10 sh -c 'cat "$1" >"$2"' sh "$work/stereo.mix" "$work/fifo" &
+(cd "$work" && timeout 10 "$mixcheck" --route register --quiet fifo >fifo.actual 2>&1
+ echo "exit $?" >>fifo.actual)
+if ! printf '%s\n' "fifo: warning: MIXLOAD opens another file for this name [MX113]" "exit 1" |
+        diff -u - "$work/fifo.actual"; then
+    fail "a FIFO"
+fi
+wait
+rm "$work/fifo"
+
+# A file larger than the checker takes is refused whole, with its own status.
+head -c 16385 /dev/zero | tr '\0' ' ' >"$work/large.mix"
+(cd "$work" && "$mixcheck" large.mix >large.out 2>large.err; echo "exit $?" >>large.out)
+if ! printf '%s\n' "large.mix: not checked" "exit 65" | diff -u - "$work/large.out" ||
+        ! grep -q "^large.mix: error: the file is larger than 16384 bytes" "$work/large.err"; then
+    fail "a file too large"
+fi
+rm "$work/large.mix"
 
 # --version is printed with the C library's printf, which mixcheck's own
 # code calls as any program does: only the routes' objects are built with
@@ -138,8 +192,9 @@ fix_case() {
 }
 
 mkdir "$work/fix"
-for case in case_crlf layout order clamp final_line_end end_mark split_value \
-            refuse_name refuse_header refuse_mode refuse_extra; do
+for case in case_crlf layout order clamp final_line_end end_mark split_value bom comments \
+            mono_short refuse_name refuse_header refuse_mode refuse_extra refuse_wrap \
+            refuse_unit refuse_mono; do
     fix_case "$case"
 done
 
@@ -204,11 +259,13 @@ for mix in "$work"/*.mix "$work"/*.MIX; do
             2>"$work/stderr")
         (cd "$work" && "$mixcheck" --route "$card" "$file" >"$work/out" 2>>"$work/stderr")
         shown_bytes <"$work/verbose" >"$work/shown"
-        counted=$(printf '%d warnings, %d errors' \
+        counted=$(printf '%d warnings, %d errors, %d remarks' \
             "$(grep -c '^[^ ]*: warning: .* \[MX[0-9]*\]$' "$work/out")" \
-            "$(grep -c '^[^ ]*: error: .* \[MX[0-9]*\]$' "$work/out")")
-        summary=$(tail -n 1 "$work/out" | grep -o '[0-9]* warnings\{0,1\}, [0-9]* errors\{0,1\}' |
-            sed 's/warning,/warnings,/; s/error$/errors/')
+            "$(grep -c '^[^ ]*: error: .* \[MX[0-9]*\]$' "$work/out")" \
+            "$(grep -c '^[^ ]*: remark: .* \[MX[0-9]*\]$' "$work/out")")
+        summary=$(grep ' sent (probe included), ' "$work/out" | tail -n 1 |
+            grep -o '[0-9]* warnings\{0,1\}, [0-9]* errors\{0,1\}, [0-9]* remarks\{0,1\}' |
+            sed 's/warning,/warnings,/; s/error,/errors,/; s/remark$/remarks/')
         if [ "$counted" != "$summary" ]; then
             fail "counts $file $card: the lines give $counted, the summary $summary"
         fi

@@ -24,14 +24,16 @@ fail() {
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 
-# The example: the indented block from the MIXLOAD call to :MIXOK.
-awk '/^    C:\\SOUND\\MIXLOAD C:\\SOUND\\SETUP.MIX$/ { n = 0; block = "" }
+# The example: the indented block from its @ECHO OFF to :MIXOK.
+awk '/^    @ECHO OFF$/ { n = 0; block = "" }
      /^    / { block = block substr($0, 5) "\n"; n++ }
      /^    :MIXOK$/ && n > 1 { printf "%s", block; found = 1; exit }
      !/^    / { block = ""; n = 0 }
      END { exit !found }' "$manual" >"$work/example" ||
     { echo "FAIL: no ERRORLEVEL example in $manual" >&2; exit 1; }
 grep -q '^IF ERRORLEVEL 3 ' "$work/example" || fail "the example has no branch for ERRORLEVEL 3"
+sed -n 2p "$work/example" | grep -q '^C:\\SOUND\\MIXLOAD C:\\SOUND\\SETUP.MIX$' ||
+    fail "the example does not call MIXLOAD right after @ECHO OFF"
 
 # Every line that prints gets its output appended to LOG, so that both
 # MIXLOAD's own lines and the branch's ECHO are kept.

@@ -11,9 +11,9 @@
 # `check` runs each test the patch names on a "Caught-by: TEST" line
 # before its diff, as the suite in BUILD runs it, but with the programs
 # built from the copy in place of the suite's own (MIXLOAD.COM and its
-# .elf, build/mixload, the sanitized test build, mixcheck): only those the
-# test's command names are built. A gtest test stops at its first failed
-# case. Every named test must fail; a mutant that passes one of them, a
+# .elf, build/mixload, the sanitized test build, mixcheck and its
+# sanitized twin): only those the test's command names are built. A gtest
+# test stops at its first failed case. Every named test must fail; a mutant that passes one of them, a
 # patch that no longer applies and a copy that does not build are all
 # failures of this check. Each test's output is kept in
 # BUILD/mutants/NAME/TEST.log.
@@ -35,8 +35,8 @@ copy_build=$root/build
 
 # The product programs the suite's tests run, and the copy's target that
 # makes each.
-artifacts=(MIXLOAD.COM MIXLOAD.elf mixload tests/mixload_test mixcheck)
-targets=(mixload_com mixload_com mixload mixload_test mixcheck)
+artifacts=(MIXLOAD.COM MIXLOAD.elf mixload tests/mixload_test mixcheck mixcheck_sanitized)
+targets=(mixload_com mixload_com mixload mixload_test mixcheck mixcheck_sanitized)
 
 prepare() {
     rm -rf "$root"

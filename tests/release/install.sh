@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks what lands where, then
 # runs the installed tools on the installed examples: mixcheck must find
-# the stereo example clean on the register-port route and warn on both
-# routes, and mixload on a DSP card must echo its 14 levels.
+# the stereo example clean on both routes, with the remark that a card
+# without the chip takes MASTERL as channel 12, and mixload on a DSP card must echo its 14 levels.
 #
 # usage: install.sh CMAKE BUILD_DIR NAME
 
@@ -66,9 +66,9 @@ fi
 
 "$prefix/bin/mixcheck" stereo.mix >"$prefix/both.out" 2>&1
 status=$?
-[ $status -eq 1 ] || fail "installed mixcheck stereo.mix: status $status, expected 1 (warnings)"
-grep -q "^stereo\.mix:13:1: warning:" "$prefix/both.out" ||
-    fail "installed mixcheck does not warn that MASTERL is channel 12 on the DSP route"
+[ $status -eq 0 ] || fail "installed mixcheck stereo.mix: status $status, expected 0 (a remark only)"
+grep -q "^stereo\.mix:13:1: remark: .*\[MX120\]\$" "$prefix/both.out" ||
+    fail "installed mixcheck does not remark that MASTERL is channel 12 on the DSP route"
 
 MIXLOAD_CARD=dsp "$prefix/bin/mixload" stereo >"$prefix/mixload.out"
 status=$?
