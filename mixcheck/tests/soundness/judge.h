@@ -431,6 +431,8 @@ inline bool same_trace(const std::vector<std::string> &a, const std::vector<std:
 struct read_at {
     long offset;
     std::string shown;
+    bool number;                // a number was read
+    bool at_end;                // the read reached the end of the file
     std::string place;          // "L:C", filled by set_places
 };
 
@@ -464,9 +466,10 @@ struct reader {
         *stored = nul == std::string::npos ? kept : kept.substr(0, nul);
         return true;
     }
-    bool number(int *value)
+    bool number(int *value, bool *at_end)
     {
         int c = skip();
+        *at_end = c < 0;
         if (c < 0)
             return false;
         bool negative = c == '-';
@@ -479,6 +482,7 @@ struct reader {
             digits = true;
             pos++;
         }
+        *at_end = pos == bytes.size();
         if (!digits)
             return false;
         unsigned low = (unsigned)n;
@@ -507,15 +511,17 @@ inline std::vector<read_at> model_reads(const std::string &bytes, read_at *heade
         std::string name;
         int value;
         if (!r.word(&name, &at)) {
-            reads.push_back({ (long)bytes.size(), "(end of file)", "" });
+            reads.push_back({ (long)bytes.size(), "(end of file)", false, true, "" });
             continue;
         }
         std::string shown = shown_text(name);
-        if (r.number(&value))
+        bool end;
+        bool number = r.number(&value, &end);
+        if (number)
             shown += " " + std::to_string(value);
         else
             shown += " (no number)";
-        reads.push_back({ at, shown, "" });
+        reads.push_back({ at, shown, number, end, "" });
     }
     return reads;
 }
@@ -949,6 +955,48 @@ inline std::string master_bar(int v)
     return std::string((size_t)filled, '#') + std::string((size_t)(32 - filled), '.');
 }
 
+// What is wrong with a master row, or "": "master SIDE V BAR FROM" for
+// the value the card got (or "not set"). FROM is the master's own entry
+// when it read a number; else the value held came from the last entry
+// that read one (on the DSP route nothing else sets it), or from the
+// start, and only a read at the end of the file may be said to be there.
+inline std::string master_row_fault(const route_facts *f, int m, const std::string &line)
+{
+    const char *const SIDES[2] = { "left", "right" };
+    std::vector<std::string> t = fields(line);
+    int v = f->dsp.master[m];
+    if (v == NOT_SET)
+        return t == std::vector<std::string>{ "master", SIDES[m], "not", "set" }
+                   ? ""
+                   : "the card got no master " + std::string(SIDES[m]);
+    if (t.size() < 5 || t[0] != "master" || t[1] != SIDES[m] || t[2] != std::to_string(v) ||
+        t[3] != master_bar(v))
+        return "the card got " + std::to_string(v) + " (" + master_bar(v) + ")";
+    std::string from = t[4];
+    for (size_t k = 5; k < t.size(); k++)
+        from += " " + t[k];
+    int k = f->dsp.channels + m;
+    if (k >= (int)f->reads.size())
+        return "no entry " + std::to_string(k + 1) + " was read";
+    const read_at &own = f->reads[(size_t)k];
+    if (own.number)
+        return from == from_text(f, k) ? "" : "it came from " + from_text(f, k);
+    int origin = k - 1;
+    while (origin >= 0 && !f->reads[(size_t)origin].number)
+        origin--;
+    if (origin < 0)
+        return from.find("no number had been read") != std::string::npos
+                   ? ""
+                   : "no number had been read, the value is the starting one";
+    std::string source = from_text(f, origin);
+    if (!starts_with(from, source))
+        return "the value held came from " + source;
+    if (from.find("end of the file") != std::string::npos && !own.at_end)
+        return "the master's read, " + own.shown + " at " + own.place +
+               ", is not at the end of the file";
+    return "";
+}
+
 // The DSP card's table from line at on, against the decoder.
 inline size_t take_dsp_table(judging *j, const std::vector<std::string> &lines, size_t at)
 {
@@ -1002,17 +1050,11 @@ inline size_t take_dsp_table(judging *j, const std::vector<std::string> &lines, 
                        " writes: \"" + lines[i] + "\"");
     const char *const SIDES[2] = { "left", "right" };
     for (int m = 0; m < 2; m++, i++) {
-        std::string want = std::string("  master ") + SIDES[m] + " ";
-        if (s.master[m] == NOT_SET)
-            want += "not set";
-        else
-            want += std::to_string(s.master[m]) + " " + master_bar(s.master[m]) + " " +
-                    from_text(f, s.channels + m);
         j->count->levels_rows++;
-        if (i >= lines.size() || fields(lines[i]) != fields(want))
-            problem(j, "the " + std::string(SIDES[m]) + " master row is \"" +
-                           (i < lines.size() ? lines[i] : "") + "\", the card got \"" + want +
-                           "\"");
+        std::string line = i < lines.size() ? lines[i] : "";
+        std::string why = master_row_fault(f, m, line);
+        if (!why.empty())
+            problem(j, "the " + std::string(SIDES[m]) + " master row \"" + line + "\": " + why);
     }
     return i;
 }

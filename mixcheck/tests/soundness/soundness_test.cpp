@@ -221,6 +221,8 @@ std::vector<variant> variants_of(const draft &base, bool mono, bool dsp)
     edit("value +18", [&](draft *d) { set_value(d, "FMR", "+" + value_of(d, "FMR")); });
     edit("value 018", [&](draft *d) { set_value(d, "DACL", "0" + value_of(d, "DACL")); });
     edit("value x", [&](draft *d) { set_value(d, "MICL", "x"); });
+    edit("value loud for MASTERL", [&](draft *d) { set_value(d, "MASTERL", "loud"); });
+    edit("value loud for MASTERR", [&](draft *d) { set_value(d, "MASTERR", "loud"); });
     // One line more.
     edit("extra MASTERL 100", [&](draft *d) { d->lines.push_back("MASTERL 100"); });
     edit("extra BASS 10 at the end", [&](draft *d) { d->lines.push_back("BASS 10"); });
