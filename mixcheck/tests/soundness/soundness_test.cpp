@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -336,6 +335,10 @@ std::vector<variant> variants_of(const draft &base, bool mono, bool dsp)
     edit("Ctrl-Z, then a line end", [&](draft *d) { d->suffix = "\x1a\n"; });
     edit("Ctrl-Z inside", [&](draft *d) { d->lines.insert(d->lines.begin() + 5, "\x1a"); });
     edit("NUL in a name", [&](draft *d) { rename_entry(d, "DACR", std::string("DA\0CR", 5)); });
+    edit("NUL after a name", [&](draft *d) { rename_entry(d, "MICR", std::string("MICR\0", 5)); });
+    edit("NUL after stereo", [&](draft *d) {
+        d->lines[0].insert(first_word(d->lines[0]).size(), 1, '\0');
+    });
     // The layout for a card without the chip.
     if (dsp) {
         edit("CH12 30", [&](draft *d) { set_value(d, "CH12", "30"); });
@@ -584,6 +587,7 @@ struct mixload_run {
 mixload_run run_mixload(const setup &s, const std::string &dir, const std::string &name, int card)
 {
     std::string trace = dir + "/../trace." + CARDS[card];
+    unlink(trace.c_str());          // a run that writes no trace leaves none
     run_output r = run_program({ s.mixload, name },
                                { std::string("MIXLOAD_CARD=") + CARDS[card],
                                  "MIXLOAD_TRACE=" + trace },
