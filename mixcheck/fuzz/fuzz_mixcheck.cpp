@@ -16,10 +16,12 @@
 //   and, whatever the status, the --levels tables and the notes' claims
 //   agree with the route's events, decoded by the soundness test's own
 //   decoder (mixcheck/tests/soundness/judge.h).
-// A broken invariant is reported with the output and aborts. One mutation
-// in four rewrites a number of the file: moved by a multiple of 65536, so
-// that it reads the same in 16 bits but asks for another level, or set to
-// an edge of a range, which coverage alone seldom finds.
+// A broken invariant is reported with the output and aborts. Half the
+// mutations are the changes users make, which coverage alone seldom finds
+// in a clean file: a number moved by a multiple of 65536 (it reads the
+// same in 16 bits but asks for another level) or set to an edge of a
+// range; a line deleted, repeated, swapped with another or cut after its
+// first word; the final line end dropped.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -279,16 +281,22 @@ static void check_soundness(const uint8_t *data, size_t size)
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
 
-// A digit run of the input rewritten; the new size, or 0 when it cannot be.
-static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigned seed)
-{
-    uint32_t state = seed | 1u;
-    auto below = [&](uint32_t n) {
+struct mutation_random {
+    uint32_t state;
+    uint32_t below(uint32_t n)
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         return state % n;
-    };
+    }
+};
+
+// A digit run of the input rewritten; the new size, or 0 when it cannot be.
+static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigned seed)
+{
+    mutation_random r{ seed | 1u };
+    auto below = [&](uint32_t n) { return r.below(n); };
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t i = 0; i < size;) {
         size_t j = i;
@@ -305,7 +313,7 @@ static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigne
     for (size_t i = run.first; i < run.second && value < 100000000; i++)
         value = value * 10 + (data[i] - '0');
     const long EDGES[] = { 0, 24, 25, 255, 256, 32767, 32768, 65535, 65536 };
-    long next = below(3) ? value + 65536L * (1 + below(3))
+    long next = below(2) ? value + 65536L * (1 + below(3))
                          : EDGES[below(sizeof EDGES / sizeof EDGES[0])];
     std::string text = std::to_string(next);
     size_t length = run.second - run.first;
@@ -316,15 +324,68 @@ static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigne
     return size - length + text.size();
 }
 
+// A line of the input (up to and with its LF) deleted, repeated, swapped
+// with another or cut after its first word, or the final line end
+// dropped; the new size, or 0 when it cannot be.
+static size_t mutate_lines(uint8_t *data, size_t size, size_t max_size, unsigned seed)
+{
+    mutation_random r{ seed | 1u };
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < size;) {
+        size_t end = i;
+        while (end < size && data[end] != '\n')
+            end++;
+        end = end < size ? end + 1 : end;
+        lines.push_back(std::string((const char *)data + i, end - i));
+        i = end;
+    }
+    if (lines.size() < 2)
+        return 0;
+    size_t i = r.below((uint32_t)lines.size()), j = r.below((uint32_t)lines.size());
+    switch (r.below(5)) {
+    case 0:
+        lines.erase(lines.begin() + (long)i);
+        break;
+    case 1:
+        lines.insert(lines.begin() + (long)i, lines[i]);
+        break;
+    case 2:
+        std::swap(lines[i], lines[j]);
+        break;
+    case 3: {
+        std::string &l = lines[i];
+        size_t word = l.find_first_not_of(" \t");
+        size_t blank = word == std::string::npos ? word : l.find_first_of(" \t\r\n", word);
+        if (blank == std::string::npos)
+            return 0;
+        size_t end = l.find_first_of("\r\n", blank);
+        l = l.substr(0, blank) + (end == std::string::npos ? "" : l.substr(end));
+        break;
+    }
+    default:
+        if (lines.back().empty() || lines.back().back() != '\n')
+            return 0;
+        lines.back().pop_back();
+        break;
+    }
+    std::string text;
+    for (const std::string &l : lines)
+        text += l;
+    if (text.size() > max_size || text.empty())
+        return 0;
+    memcpy(data, text.data(), text.size());
+    return text.size();
+}
+
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size,
                                           unsigned seed)
 {
-    if (seed % 4 == 0) {
-        size_t mutated = mutate_number(data, size, max_size, seed / 4);
-        if (mutated)
-            return mutated;
-    }
-    return LLVMFuzzerMutate(data, size, max_size);
+    size_t mutated = 0;
+    if (seed % 4 == 0)
+        mutated = mutate_number(data, size, max_size, seed / 4);
+    else if (seed % 4 == 1)
+        mutated = mutate_lines(data, size, max_size, seed / 4);
+    return mutated ? mutated : LLVMFuzzerMutate(data, size, max_size);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

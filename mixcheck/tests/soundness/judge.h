@@ -842,7 +842,8 @@ inline void take_note(judging *j, const std::string &text, const std::string &li
             problem(j, "\"channel 12 gets " + std::to_string(n) + "\", its bytes name row " +
                            std::to_string(f->dsp.row_at[12]) + ": " + line);
     }
-    for (long n : numbers_after(text, "\"CH12 ")) {
+    // The fix-it's line to put before MASTERL (quoted, so taken from text).
+    for (long n : numbers_after(text, "put a line \"CH12 ")) {
         j->count->claims++;
         if (f->dsp.row_at[12] != n)
             problem(j, "the line offered, CH12 " + std::to_string(n) +
