@@ -45,7 +45,12 @@ extern char **environ;
 
 namespace {
 
+// Below these the test proves nothing: too few clean files on a route, or
+// claims and table rows no longer found (their wording changed).
 const int MIN_CLEAN = 20;
+const long MIN_CLAIMS = 200;
+const long MIN_LINE_LEVELS = 1000;
+const long MIN_ROWS = 5000;
 const uint32_t SEED = 20240611;
 const int PROBLEMS_SHOWN = 40;        // files whose disagreements are printed
 
@@ -846,6 +851,18 @@ int main(int argc, char **argv)
             printf("FAILED: --route %s has %ld clean files, fewer than %d: the test proves "
                    "nothing there\n",
                    OPTIONS[o], clean[o], MIN_CLEAN);
+            failed = true;
+        }
+    const struct {
+        const char *what;
+        long count, least;
+    } FLOORS[] = { { "claims in notes", claims, MIN_CLAIMS },
+                   { "levels in entry lines", line_levels, MIN_LINE_LEVELS },
+                   { "--levels rows", rows, MIN_ROWS } };
+    for (const auto &f : FLOORS)
+        if (f.count < f.least) {
+            printf("FAILED: %ld %s checked, fewer than %ld: has their wording changed?\n",
+                   f.count, f.what, f.least);
             failed = true;
         }
     if (failed)
