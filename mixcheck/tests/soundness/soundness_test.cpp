@@ -865,9 +865,14 @@ int main(int argc, char **argv)
                    f.count, f.what, f.least);
             failed = true;
         }
+    // Only the folders of the files that disagree are kept.
+    for (size_t i = 0; i < corpus.size(); i++)
+        if (!failed || results[i].problems.empty())
+            nftw((s.work + "/" + std::to_string(i)).c_str(), remove_entry, 16,
+                 FTW_DEPTH | FTW_PHYS);
     if (failed)
-        printf("the files are kept in %s\n", work);
+        printf("the files that disagree are kept in %s\n", work);
     else
-        nftw(work, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        rmdir(work);
     return failed ? 1 : 0;
 }
