@@ -16,4 +16,13 @@ const int EXIT_READ_FAILED = 5;
 // Prints "syntax error", closes mix_stream and ends the program.
 [[noreturn]] void syntax_error(void);
 
+// "MIXLOAD " and the version (app/version.cpp).
+extern const char mixload_version[];
+
+// True when arg, the first argument, is exactly "/?".
+bool is_help_request(const char *arg);
+
+// Prints the short help of MIXLOAD /? on stdout.
+void print_help(void);
+
 #endif

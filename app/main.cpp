@@ -10,6 +10,12 @@ int main(int argc, char **argv)
     char name[MIX_NAME_SIZE];
     const char *arg = argc > 1 ? argv[1] : "";
 
+    // Before anything else: the help opens nothing and touches no port.
+    if (is_help_request(arg)) {
+        print_help();
+        return 0;
+    }
+
     // An overlong name is an open failure: nothing is read, no port touched.
     if (make_mix_name(arg, name))
         mix_stream = fopen(name, "rb");

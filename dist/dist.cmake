@@ -25,15 +25,23 @@ if(NOT MIXLOAD_PACKAGE)
   return()
 endif()
 
-# scripts/install-deps installs these (Debian's zip, mtools and git).
+# scripts/install-deps installs these (Debian's zip, mtools and git). git
+# is needed in a git checkout only: an export of one (SOURCES.ZIP, a git
+# archive) has the commit's date and id in dist/commit.txt.
 find_program(DIST_ZIP_PROGRAM zip)
 find_program(DIST_MFORMAT mformat)
 find_program(DIST_MCOPY mcopy)
 find_program(DIST_GIT git)
-foreach(var DIST_ZIP_PROGRAM DIST_MFORMAT DIST_MCOPY DIST_GIT)
+set(DIST_TOOLS DIST_ZIP_PROGRAM DIST_MFORMAT DIST_MCOPY)
+if(EXISTS ${CMAKE_SOURCE_DIR}/.git)
+  list(APPEND DIST_TOOLS DIST_GIT)
+elseif(NOT DIST_GIT)
+  set(DIST_GIT "")
+endif()
+foreach(var ${DIST_TOOLS})
   if(NOT ${var})
-    message(FATAL_ERROR "${var}: not found; the DOS packages need zip, mtools and git "
-                        "(or configure with -DMIXLOAD_PACKAGE=OFF)")
+    message(FATAL_ERROR "${var}: not found; the DOS packages need zip, mtools and, in a git "
+                        "checkout, git (or configure with -DMIXLOAD_PACKAGE=OFF)")
   endif()
 endforeach()
 
@@ -55,11 +63,26 @@ set(DIST_SOURCES
   ${CMAKE_SOURCE_DIR}/examples/stereo.mix
   ${CMAKE_SOURCE_DIR}/examples/mono.mix)
 
+# The floppy image's boot code (floppy_boot.s), as the bare bytes of the
+# boot sector's code area.
+set(DIST_BOOT ${DIST_WORK_DIR}/boot/floppy_boot.bin)
+add_custom_command(
+  OUTPUT ${DIST_BOOT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_WORK_DIR}/boot
+  COMMAND ${CMAKE_CXX_COMPILER} -m32 -c ${CMAKE_CURRENT_LIST_DIR}/floppy_boot.s
+          -o ${DIST_WORK_DIR}/boot/floppy_boot.o
+  COMMAND ${CMAKE_OBJCOPY} -O binary -j .text ${DIST_WORK_DIR}/boot/floppy_boot.o ${DIST_BOOT}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/floppy_boot.s
+  COMMENT "Assembling the floppy image's boot code"
+  VERBATIM)
+
 # The packaging step's arguments, less its output and work folders, which
 # the reproducibility test chooses itself.
 set(DIST_PACKAGE_ARGS
   -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
   -DCOM=${DOS_COM}
+  -DEXE=${DOS_EXE}
+  -DBOOT=${DIST_BOOT}
   -DVERSION=${PROJECT_VERSION}
   -DDESCRIPTION=${PROJECT_DESCRIPTION}
   -DPRIMARY_SITE=${MIXLOAD_PRIMARY_SITE}
@@ -67,7 +90,8 @@ set(DIST_PACKAGE_ARGS
   -DZIP=${DIST_ZIP_PROGRAM}
   -DMFORMAT=${DIST_MFORMAT}
   -DMCOPY=${DIST_MCOPY}
-  -DGIT=${DIST_GIT})
+  -DGIT=${DIST_GIT}
+  -DBINARY_DIR=${CMAKE_BINARY_DIR})
 set(DIST_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 
 # Runs on every build; the file changes, and the packages are remade, only
@@ -84,8 +108,8 @@ add_custom_command(
   OUTPUT ${DIST_ZIP} ${DIST_IMG} ${DIST_FREEDOS_ZIP}
   COMMAND ${CMAKE_COMMAND} ${DIST_PACKAGE_ARGS} -DOUT_DIR=${DIST_DIR}
           -DWORK_DIR=${DIST_WORK_DIR} -P ${DIST_PACKAGE_SCRIPT}
-  DEPENDS ${DOS_COM} mixload_com dist_epoch ${DIST_EPOCH_FILE} ${DIST_COMMIT_FILE}
-          ${DIST_SOURCES}
+  DEPENDS ${DOS_COM} mixload_com ${DOS_EXE} mixcheck_exe dist_epoch ${DIST_EPOCH_FILE} ${DIST_COMMIT_FILE}
+          ${DIST_BOOT} ${DIST_SOURCES}
           ${DIST_PACKAGE_SCRIPT}
   COMMENT "Making ${DIST_NAME}.ZIP, ${DIST_NAME}.IMG and freedos/MIXLOAD.ZIP"
   VERBATIM)

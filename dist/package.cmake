@@ -6,15 +6,21 @@
 # timestamp and the volume serial come from the one time in EPOCH_FILE, so
 # the same inputs give the same bytes.
 #
-# usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DVERSION=X.Y.Z
+# The image's boot sector is mformat's with the code of BOOT (floppy_boot.s)
+# in its code area.
+#
+# usage: cmake -DSOURCE_DIR=DIR -DCOM=MIXLOAD.COM -DEXE=MIXCHECK.EXE -DBOOT=FILE
+#              -DVERSION=X.Y.Z
 #              -DDESCRIPTION=TEXT -DPRIMARY_SITE=TEXT
 #              -DEPOCH_FILE=FILE -DOUT_DIR=DIR -DWORK_DIR=DIR
-#              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -P package.cmake
+#              -DZIP=zip -DMFORMAT=mformat -DMCOPY=mcopy -DGIT=git -DBINARY_DIR=DIR
+#              -P package.cmake
+# GIT may be empty where SOURCE_DIR is not a git checkout.
 
 cmake_minimum_required(VERSION 3.16)
 
-foreach(var SOURCE_DIR COM VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR WORK_DIR
-        ZIP MFORMAT MCOPY GIT)
+foreach(var SOURCE_DIR COM EXE BOOT VERSION DESCRIPTION PRIMARY_SITE EPOCH_FILE OUT_DIR
+        WORK_DIR ZIP MFORMAT MCOPY GIT BINARY_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package.cmake needs -D${var}=...")
   endif()
@@ -29,12 +35,13 @@ set(PACKAGE_TEXTS
   MONO.MIX    examples/mono.mix
   FILE_ID.DIZ doc/file_id.diz
   MIXLOAD.LSM dist/mixload.lsm)
-set(PACKAGE_FILES MIXLOAD.COM MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ)
+set(PACKAGE_FILES MIXLOAD.COM MIXCHECK.EXE MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ)
 
 # The FreeDOS package: its path inside the ZIP, then the file it holds.
 set(FREEDOS_FILES
   APPINFO/MIXLOAD.LSM        MIXLOAD.LSM
   BIN/MIXLOAD.COM            MIXLOAD.COM
+  BIN/MIXCHECK.EXE           MIXCHECK.EXE
   DOC/MIXLOAD/MIXLOAD.TXT    MIXLOAD.TXT
   DOC/MIXLOAD/LICENSE.TXT    LICENSE.TXT
   DOC/MIXLOAD/STEREO.MIX     STEREO.MIX
@@ -88,15 +95,58 @@ while(texts)
   file(WRITE "${files}/${name}" "${text}")
 endwhile()
 configure_file("${COM}" "${files}/MIXLOAD.COM" COPYONLY)
+configure_file("${EXE}" "${files}/MIXCHECK.EXE" COPYONLY)
 
-# The sources as committed: git archive gives the same bytes for the same
-# commit, its entries dated at the commit.
+# The sources, SOURCES.ZIP. In a git checkout they are the commit's tree,
+# from git archive, which also fills in dist/commit.txt; elsewhere SOURCE_DIR
+# is taken to be such an export (SOURCES.ZIP unpacked, or a git archive)
+# and its files are taken, less the build folders (.gitignore's /build*/
+# and BINARY_DIR). Either tree is laid out under mixload/, its modes made
+# 755 or 644 and its times the timestamp, and zipped in name order, so that
+# a checkout and an export of it give the same bytes.
+set(sources "${WORK_DIR}/sources")
+file(REMOVE_RECURSE "${sources}")
+file(MAKE_DIRECTORY "${sources}/mixload")
+if(EXISTS "${SOURCE_DIR}/.git")
+  execute_process(
+    COMMAND "${GIT}" -C "${SOURCE_DIR}" archive --format=tar HEAD
+    COMMAND tar -x -f - -C "${sources}/mixload"
+    RESULTS_VARIABLE statuses)
+  if(NOT statuses STREQUAL "0;0")
+    fail("git archive failed (${statuses}): the FreeDOS package needs the sources' commit")
+  endif()
+else()
+  get_filename_component(source_real "${SOURCE_DIR}" REALPATH)
+  get_filename_component(binary_real "${BINARY_DIR}" REALPATH)
+  file(GLOB_RECURSE paths LIST_DIRECTORIES false RELATIVE "${source_real}" "${source_real}/*")
+  foreach(path ${paths})
+    string(FIND "${source_real}/${path}/" "${binary_real}/" in_binary)
+    if(path MATCHES "^build[^/]*/" OR in_binary EQUAL 0)
+      continue()
+    endif()
+    configure_file("${source_real}/${path}" "${sources}/mixload/${path}" COPYONLY)
+  endforeach()
+endif()
+file(GLOB_RECURSE source_names LIST_DIRECTORIES false RELATIVE "${sources}" "${sources}/mixload/*")
+list(SORT source_names)
+list(JOIN source_names "\n" text)
+file(WRITE "${WORK_DIR}/source_names" "${text}\n")
+list(TRANSFORM source_names PREPEND "${sources}/" OUTPUT_VARIABLE source_paths)
+execute_process(COMMAND chmod -R u=rwX,go=rX "${sources}/mixload" RESULT_VARIABLE status)
+if(status EQUAL 0)
+  execute_process(COMMAND touch -d "@${epoch}" ${source_paths} RESULT_VARIABLE status)
+endif()
+if(NOT status EQUAL 0)
+  fail("cannot set the modes and times of the sources")
+endif()
+# -X: no owners or exact times; -D: no folder entries.
 execute_process(
-  COMMAND "${GIT}" -C "${SOURCE_DIR}" archive --format=zip -9 --prefix=mixload/
-          -o "${files}/SOURCES.ZIP" HEAD
+  COMMAND "${ZIP}" -q -X -D -9 "${files}/SOURCES.ZIP" -@
+  WORKING_DIRECTORY "${sources}"
+  INPUT_FILE "${WORK_DIR}/source_names"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  fail("git archive failed: the FreeDOS package needs the sources' commit")
+  fail("zip failed making SOURCES.ZIP")
 endif()
 
 foreach(name ${PACKAGE_FILES} MIXLOAD.LSM SOURCES.ZIP)
@@ -127,6 +177,22 @@ execute_process(
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   fail("mformat failed making ${img_file}")
+endif()
+# The boot sector's code area, 3Eh to 1BDh, takes the boot code; the BPB
+# before it, the partition entry after it and the 55AAh signature stay as
+# mformat wrote them. mformat's jump must lead to 3Eh (EB 3C).
+file(SIZE "${BOOT}" boot_size)
+file(READ "${img_file}" jump HEX LIMIT 2)
+file(READ "${img_file}" signature HEX OFFSET 510 LIMIT 2)
+if(NOT boot_size EQUAL 384 OR NOT jump STREQUAL "eb3c" OR NOT signature STREQUAL "55aa")
+  fail("cannot put the boot code in ${img_file}: ${boot_size} bytes of code, "
+       "jump ${jump}, signature ${signature}; expected 384, eb3c, 55aa")
+endif()
+execute_process(
+  COMMAND dd "if=${BOOT}" "of=${img_file}" bs=1 seek=62 conv=notrunc status=none
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("dd failed writing the boot code into ${img_file}")
 endif()
 foreach(name ${PACKAGE_FILES})
   # -m keeps the file's time, set above.

@@ -6,36 +6,14 @@
 // cpp predefines i386 as 1, which would spoil the .arch line below.
 #undef i386
 
+#include "cpu_check.inc"
+
         .code16
         .arch   i8086
         .section .text.entry, "ax"
         .globl  _start
 _start:
-        // An 8086 or 186 keeps FLAGS bits 12-15 at 1 whatever is popped.
-        pushf
-        pop     %ax
-        mov     %ax, %cx
-        and     $0x0fff, %ax
-        push    %ax
-        popf
-        pushf
-        pop     %ax
-        and     $0xf000, %ax
-        cmp     $0xf000, %ax
-        je      old_cpu
-
-        // A 286 in real mode keeps bits 12-14 (IOPL, NT) at 0; a 386 can
-        // set them. The flags DOS gave are put back either way.
-        mov     %cx, %ax
-        or      $0x7000, %ax
-        push    %ax
-        popf
-        pushf
-        pop     %ax
-        push    %cx
-        popf
-        test    $0x7000, %ax
-        jnz     cpu_ok
+        check_386 old_cpu, cpu_ok
 
         // AH=09h prints the '$'-terminated text at DS:DX; AH=4Ch ends
         // with ERRORLEVEL 4. No port has been touched.

@@ -42,8 +42,7 @@ add_executable(mixload_dos
   dos/file.cpp
   dos/printf.cpp
   dos/exit.cpp
-  dos/string.cpp
-  dos/version.cpp)
+  dos/string.cpp)
 set_target_properties(mixload_dos PROPERTIES
   OUTPUT_NAME MIXLOAD
   SUFFIX .elf
@@ -52,9 +51,6 @@ target_include_directories(mixload_dos PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(mixload_dos PRIVATE
   ${DOS_CODE_OPTIONS} ${DOS_INCLUDE_OPTIONS}
   $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_OPTIONS} ${WARNINGS}>)
-# The version text comes from the project's version.
-set_source_files_properties(dos/version.cpp PROPERTIES
-  COMPILE_DEFINITIONS "MIXLOAD_VERSION=\"${PROJECT_VERSION}\"")
 # Keeps gcc from turning the loops in memcpy and friends into calls to
 # memcpy and friends, and keeps them out of link-time optimisation, which
 # could drop them before its code generation emits calls to them.

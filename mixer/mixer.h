@@ -25,15 +25,15 @@ const uint8_t REG_MODE_MONO = 0x06;
 
 // A byte for the chip: the level field (the 3-bit level times 16) plus the
 // register index, 0 to 13. chip_level and chip_register take it apart.
-inline uint8_t chip_byte(int16_t level_field, int16_t reg)
+constexpr uint8_t chip_byte(int16_t level_field, int16_t reg)
 {
     return (uint8_t)(level_field + reg);
 }
-inline int chip_level(uint8_t byte)
+constexpr int chip_level(uint8_t byte)
 {
     return (byte >> 4) & 7;
 }
-inline int chip_register(uint8_t byte)
+constexpr int chip_register(uint8_t byte)
 {
     return byte & 0x0F;
 }

@@ -57,10 +57,15 @@ void find_file_facts(file_facts *facts, const file_scan *scan, const source *s)
         }
 }
 
+// The file's own name, as typed in its folder: after the last '/', or '\'
+// and a drive's ':' as DOS writes a path.
 static const char *base_name(const char *path)
 {
-    const char *slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    const char *name = path;
+    for (const char *c = path; *c; c++)
+        if (*c == '/' || *c == '\\' || *c == ':')
+            name = c + 1;
+    return name;
 }
 
 static bool dos_name_char(char c)

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mixcheck/core/arena.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
 
@@ -109,8 +110,7 @@ void err(const char *format, ...)
 }
 
 // The lines kept until flush: one item a diagnostic or a line of its own,
-// its text in one arena. A route's items fit many times over.
-const int ARENA_SIZE = 12288;
+// its text in one arena (arena.h). A route's items fit many times over.
 const int MAX_ITEMS = 64;
 
 struct item {
@@ -119,7 +119,6 @@ struct item {
     int length;
 };
 
-static char arena[ARENA_SIZE];
 static int arena_used;
 static item items[MAX_ITEMS];
 static int item_count;
@@ -136,7 +135,7 @@ static void item_add(const char *text, int length)
 {
     if (arena_used + length > ARENA_SIZE)
         internal_error("the diagnostics of one route are too long");
-    memcpy(arena + arena_used, text, (size_t)length);
+    arena_store(arena_used, text, length);
     arena_used += length;
     items[item_count - 1].length += length;
 }
@@ -307,7 +306,7 @@ void flush(reporter *)
         items[j] = moving;
     }
     for (int i = 0; i < item_count; i++)
-        write_out(arena + items[i].start, (size_t)items[i].length);
+        arena_write(items[i].start, items[i].length);
     discard(nullptr);
 }
 

@@ -50,6 +50,11 @@ cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail "no stereo.mix"
     # No argument: the name is ".mix", which cannot be opened.
     printf 'MIXLOAD > OUT4.TXT\r\n'
     errorlevel_to D RC4.TXT
+    # The help; then "/?" after the name, an ignored further argument.
+    printf 'MIXLOAD /? > OUT5.TXT\r\n'
+    errorlevel_to E RC5.TXT
+    printf 'MIXLOAD STEREO /? > OUT6.TXT\r\n'
+    errorlevel_to F RC6.TXT
     printf 'exit\r\n'
 } > "$drive/TEST.BAT"
 
@@ -102,6 +107,14 @@ check_file OUT3.TXT "$work/out3.expected"
 check_status RC3.TXT 0
 check_file OUT4.TXT "$work/out2.expected"
 check_status RC4.TXT 1
+# The help as the host build prints it (its text is a golden case), in CR LF.
+"$host" '/?' | sed 's/$/\r/' > "$work/out5.expected"
+[ "$(wc -l < "$work/out5.expected")" -eq 4 ] && head -n 1 "$work/out5.expected" | grep -q '^MIXLOAD [0-9]' ||
+    fail "the host build's help is not 4 lines starting with MIXLOAD and the version"
+check_file OUT5.TXT "$work/out5.expected"
+check_status RC5.TXT 0
+check_file OUT6.TXT "$work/out1.expected"
+check_status RC6.TXT 0
 
 [ $failures -eq 0 ] || exit 1
 echo "DOSBox: MIXLOAD.COM printed and exited as expected"

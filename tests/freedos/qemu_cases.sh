@@ -30,10 +30,11 @@ cp "$stereo" "$work/tree/SOUND/SETUP.MIX" || fail "no $stereo"
 
 failures=0
 
-# one NAME EXPECT_STATUS EXPECT_OUT QEMU_OPTIONS B_SOURCE MIXLOAD_ARG
-#   EXPECT_OUT: "14 lines", or the one line the program must print.
-#   MIXLOAD_ARG: the DOS argument, or "" for none. The host runs with the
-#   same name in a folder holding the same file, taken from B:.
+# one NAME EXPECT_STATUS EXPECT_OUT QEMU_OPTIONS B_SOURCE MIXLOAD_ARGS
+#   EXPECT_OUT: "N lines", or the one line the program must print.
+#   MIXLOAD_ARGS: the DOS arguments, or "" for none. The host runs with the
+#   same arguments in a folder holding the file the first one names, taken
+#   from B:.
 one() {
     name=$1 want_status=$2 want_out=$3 options=$4 b_source=$5 arg=$6
     dir=$work/$name
@@ -56,7 +57,8 @@ one() {
     # tool adds it), and the simulated card that QEMU's card behaves as.
     card=dsp
     case " $options " in *" --no-sb16 "*) card=none ;; esac
-    host_arg=$(printf '%s' "$arg" | sed 's/^B:\\//; s/\\/\//g')
+    host_args=$(printf '%s' "$arg" | sed 's/^B:\\//; s/\\/\//g')
+    host_arg=${host_args%% *}
     case $host_arg in
     *.[Mm][Ii][Xx]) dos_file=$host_arg host_file=$host_arg ;;
     *) dos_file=$host_arg.MIX host_file=$host_arg.mix ;;
@@ -65,19 +67,17 @@ one() {
         mkdir -p "$dir/host/$(dirname "$host_arg")"
         cp "$dir/file" "$dir/host/$host_file"
     fi
+    # The words split at blanks, as DOS splits them, and none taken as a
+    # file pattern ("/?" is one).
     host_status=0
-    if [ -n "$host_arg" ]; then
-        (cd "$dir/host" && MIXLOAD_CARD=$card "$host" "$host_arg" >../host.lf) || host_status=$?
-    else
-        (cd "$dir/host" && MIXLOAD_CARD=$card "$host" >../host.lf) || host_status=$?
-    fi
+    (set -f; cd "$dir/host" && MIXLOAD_CARD=$card "$host" $host_args >../host.lf) || host_status=$?
     sed 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
 
     lines=$(tr -cd '\n' <"$dir/OUT.TXT" | wc -c)
     bad=
     case $want_out in
-    "14 lines")
-        [ "$lines" -eq 14 ] || bad="$lines lines, not 14" ;;
+    *" lines")
+        [ "$lines" -eq "${want_out% lines}" ] || bad="$lines lines, not ${want_out% lines}" ;;
     *)
         [ "$(cat "$dir/OUT.TXT")" = "$(printf '%s\r' "$want_out")" ] && [ "$lines" -eq 1 ] ||
             bad="not the one line \"$want_out\" in CR LF" ;;
@@ -114,6 +114,10 @@ args)
     one full_name 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP.MIX'
     # No argument: the name is ".mix", which A:\, the current folder, lacks.
     one no_argument 1 "fopen failed." --sb16 "$release" ''
+    # The help, with no card to answer had a route run; then "/?" after
+    # the name, an ignored further argument.
+    one help 0 "4 lines" --no-sb16 "$work/tree" '/?'
+    one name_then_help 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP /?'
     ;;
 cpu)
     one cpu_486 0 "14 lines" "--sb16 --cpu 486" "$release" 'B:\STEREO'

@@ -1,4 +1,4 @@
-// dosrun: runs a DOS .COM program in Unicorn's 16-bit x86 mode, with the
+// dosrun: runs a DOS .COM (or small-model .EXE) program in Unicorn's 16-bit x86 mode, with the
 // simulated card on its I/O ports and the few INT 21h services that the
 // DOS runtime uses (see machine.h). Its port trace is the host build's
 // trace without the delay lines, so tests can compare the two builds event
@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "machine.h"
 #include "sim/sim.h"
@@ -43,7 +44,10 @@ static int symbol_count;
 static unsigned long long outside_count;   // before the first symbol or out of segment
 static int last_symbol = -1;
 
-static uint8_t program_bytes[MACHINE_MAX_COM_SIZE + 1];
+// A .COM of up to MACHINE_MAX_COM_SIZE bytes, or a small-model .EXE.
+const size_t MAX_PROGRAM_SIZE = 0x30000;
+static uint8_t program_bytes[MAX_PROGRAM_SIZE + 1];
+static uint8_t stdin_bytes[0x10000];
 
 static void usage(void)
 {
@@ -245,16 +249,16 @@ static long read_program(uint8_t *image)
         setup_error("%s: cannot open", opt.program);
         return -1;
     }
-    size_t size = fread(image, 1, MACHINE_MAX_COM_SIZE + 1, file);
+    size_t size = fread(image, 1, MAX_PROGRAM_SIZE + 1, file);
     bool failed = ferror(file);
     fclose(file);
     if (failed) {
         setup_error("%s: cannot read", opt.program);
         return -1;
     }
-    if (size > MACHINE_MAX_COM_SIZE) {
-        setup_error("%s: larger than %u bytes, too big for a .COM",
-                    opt.program, MACHINE_MAX_COM_SIZE);
+    if (size > MAX_PROGRAM_SIZE) {
+        setup_error("%s: larger than %zu bytes, too big for DOS",
+                    opt.program, MAX_PROGRAM_SIZE);
         return -1;
     }
     return size;
@@ -263,6 +267,12 @@ static long read_program(uint8_t *image)
 static void write_stdout(const uint8_t *bytes, size_t count)
 {
     fwrite(bytes, 1, count, stdout);
+}
+
+static void write_stderr(const uint8_t *bytes, size_t count)
+{
+    fflush(stdout);
+    fwrite(bytes, 1, count, stderr);
 }
 
 static int finish(int status)
@@ -294,8 +304,12 @@ int main(int argc, char **argv)
     io.port_in = sim_in;
     io.port_out = sim_out;
     io.write_stdout = write_stdout;
+    io.write_stderr = write_stderr;
     if (symbol_count > 0)
         io.on_instruction = count_in_symbol;
+    // An .EXE reads dosrun's standard input as its handle 0.
+    size_t stdin_size = isatty(0) ? 0 : fread(stdin_bytes, 1, sizeof stdin_bytes, stdin);
+    machine_set_stdin(stdin_bytes, stdin_size);
     char error[256];
     if (!machine_open(program_bytes, size, io, opt.machine, opt.program, error, sizeof error)) {
         setup_error("%s", error);

@@ -6,8 +6,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <unicorn/unicorn.h>
 
@@ -33,7 +38,18 @@ const uint16_t DOS_FILE_NOT_FOUND = 2;
 const uint16_t DOS_TOO_MANY_FILES = 4;
 const uint16_t DOS_ACCESS_DENIED = 5;
 const uint16_t DOS_BAD_HANDLE = 6;
+const uint16_t DOS_PATH_NOT_FOUND = 3;
+const uint16_t DOS_NO_MORE_FILES = 18;
+const uint16_t DOS_FILE_EXISTS = 80;
+const uint16_t DOS_STDIN = 0;
 const uint16_t DOS_STDOUT = 1;
+const uint16_t DOS_STDERR = 2;
+
+// An .EXE: its header's fields, and the most memory it may take from the
+// PSP on (the load module and the memory past it).
+const uint32_t MAX_IMAGE_SIZE = 0x40000;
+const int MZ_HEADER_FIELDS = 14;
+const uint16_t FIRST_VECTOR_SEGMENT = 0xF000;
 
 const uint32_t FLAG_CF = 0x0001;
 const uint16_t FLAGS_286_BITS = 0xF000;         // bits 12-15 of FLAGS
@@ -57,9 +73,11 @@ struct memory_file {
     size_t size;
 };
 
-// A DOS handle from 3Dh: a host descriptor, or a file served from memory.
+// A DOS handle from 3Dh, 3Ch or 5Bh: a host descriptor, or a file served
+// from memory.
 struct open_file {
     bool used;
+    bool writable;
     int host_fd;
     const memory_file *memory;
     size_t position;
@@ -80,12 +98,29 @@ static memory_file memory_files[MAX_MEMORY_FILES];
 static int memory_file_count;
 static bool memory_written;                     // the first run writes it all
 
-static uint8_t program_image[SEGMENT_SIZE];     // the segment as DOS loads it
+static uint8_t program_image[MAX_IMAGE_SIZE];   // memory from the PSP on, as DOS loads it
 static size_t program_size;
+// What the run starts with: the memory from the PSP on (one segment for a
+// .COM), where CS:IP and SS:SP point, as segments from the PSP.
+static uint32_t image_size = SEGMENT_SIZE;
+static bool is_exe;
+static uint32_t start_cs, start_ip = LOAD_OFFSET, start_ss, start_sp = STACK_TOP;
+// The interrupt vectors a program may set (21h 25h), and what they were.
+static uint32_t vectors[256];
+// Standard input's bytes (handle 0); empty unless set.
+static const uint8_t *stdin_bytes;
+static size_t stdin_size, stdin_position;
+// The disk transfer area (21h 1Ah) and the files 4Eh found, for 4Fh.
+static uint32_t dta_offset = 0x80;
+static std::vector<std::string> found_names;
+static size_t found_next;
+// Where an .EXE's relocated words lie, from the PSP: each holds its
+// segment from the PSP until machine_run adds the PSP's segment.
+static std::vector<uint32_t> relocations;
 static uint8_t env_block[ENV_SIZE];
 static int env_size;
-static uint8_t wanted[SEGMENT_SIZE];
-static uint8_t current[SEGMENT_SIZE];
+static uint8_t wanted[MAX_IMAGE_SIZE];
+static uint8_t current[MAX_IMAGE_SIZE];
 static uint8_t io_buffer[SEGMENT_SIZE];
 
 static uint32_t reg(int id)
@@ -202,9 +237,48 @@ static uint16_t open_named(const char *name, open_file *file)
     return 0;
 }
 
+// The ASCIZ name at DS:offset into name; false (the run stopped) when it
+// has no NUL within MAX_DOS_PATH bytes.
+static bool read_name(uint32_t offset, char name[MAX_DOS_PATH + 1], const char *what)
+{
+    uint32_t room = SEGMENT_SIZE - offset < MAX_DOS_PATH ? SEGMENT_SIZE - offset
+                                                          : MAX_DOS_PATH;
+    uc_mem_read(uc, linear(reg(UC_X86_REG_DS), offset), name, room);
+    name[room] = '\0';
+    if (strlen(name) == room) {
+        fault("int 21h %s: name at DS:%04x has no NUL within %u bytes", what, offset, room);
+        return false;
+    }
+    return true;
+}
+
+// A DOS name as a path on the host, for an .EXE: '\' is '/', and a drive
+// and a leading '\' name the folder the harness runs in. A .COM's names
+// go to the host as they are.
+static std::string host_name(const char *name)
+{
+    if (!is_exe)
+        return name;
+    if (name[0] && name[1] == ':')
+        name += 2;
+    std::string path;
+    for (const char *c = name; *c; c++)
+        path += *c == '\\' ? '/' : *c;
+    while (!path.empty() && path[0] == '/')
+        path.erase(0, 1);
+    return path.empty() ? "." : path;
+}
+
+static int free_slot(void)
+{
+    int slot = 0;
+    while (slot < MAX_FILES && files[slot].used)
+        slot++;
+    return slot;
+}
+
 static void dos_open(void)
 {
-    uint32_t ds = reg(UC_X86_REG_DS);
     uint32_t dx = reg(UC_X86_REG_DX) & 0xFFFF;
     uint32_t mode = reg(UC_X86_REG_AX) & 0xFF;
     if (mode != 0) {
@@ -212,30 +286,213 @@ static void dos_open(void)
         return;
     }
     char name[MAX_DOS_PATH + 1];
-    uint32_t room = SEGMENT_SIZE - dx < MAX_DOS_PATH ? SEGMENT_SIZE - dx
-                                                      : MAX_DOS_PATH;
-    uc_mem_read(uc, linear(ds, dx), name, room);
-    name[room] = '\0';
-    if (strlen(name) == room) {
-        fault("int 21h 3dh: name at DS:%04x has no NUL within %u bytes",
-              dx, room);
+    if (!read_name(dx, name, "3dh"))
         return;
-    }
-
-    int slot = 0;
-    while (slot < MAX_FILES && files[slot].used)
-        slot++;
+    int slot = free_slot();
     if (slot == MAX_FILES) {
         dos_fail(DOS_TOO_MANY_FILES);
         return;
     }
-    uint16_t error = open_named(name, &files[slot]);
+    uint16_t error = open_named(host_name(name).c_str(), &files[slot]);
     if (error) {
         dos_fail(error);
         return;
     }
     files[slot].used = true;
+    files[slot].writable = false;
     dos_ok(FIRST_FILE_HANDLE + slot);
+}
+
+// 3Ch creates or truncates; 5Bh creates only a file that does not exist.
+static void dos_create(bool only_new)
+{
+    char name[MAX_DOS_PATH + 1];
+    if (!read_name(reg(UC_X86_REG_DX) & 0xFFFF, name, only_new ? "5bh" : "3ch"))
+        return;
+    if (memory_file_count > 0) {
+        dos_fail(DOS_ACCESS_DENIED);
+        return;
+    }
+    int slot = free_slot();
+    if (slot == MAX_FILES) {
+        dos_fail(DOS_TOO_MANY_FILES);
+        return;
+    }
+    int flags = O_WRONLY | O_CREAT | (only_new ? O_EXCL : O_TRUNC);
+    int fd = open(host_name(name).c_str(), flags, 0644);
+    if (fd < 0) {
+        dos_fail(errno == EEXIST ? DOS_FILE_EXISTS
+                 : errno == ENOENT ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED);
+        return;
+    }
+    open_file *file = &files[slot];
+    file->used = true;
+    file->writable = true;
+    file->host_fd = fd;
+    file->memory = nullptr;
+    file->position = 0;
+    dos_ok(FIRST_FILE_HANDLE + slot);
+}
+
+static bool host_exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+static void dos_delete(void)
+{
+    char name[MAX_DOS_PATH + 1];
+    if (!read_name(reg(UC_X86_REG_DX) & 0xFFFF, name, "41h"))
+        return;
+    std::string path = host_name(name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        dos_fail(DOS_FILE_NOT_FOUND);
+        return;
+    }
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || unlink(path.c_str()) != 0) {
+        dos_fail(DOS_ACCESS_DENIED);
+        return;
+    }
+    dos_ok(0);
+}
+
+// DS:DX to ES:DI; DOS refuses a new name that exists.
+static void dos_rename(void)
+{
+    char from[MAX_DOS_PATH + 1], to[MAX_DOS_PATH + 1];
+    if (!read_name(reg(UC_X86_REG_DX) & 0xFFFF, from, "56h"))
+        return;
+    if ((reg(UC_X86_REG_ES) & 0xFFFF) != (reg(UC_X86_REG_DS) & 0xFFFF)) {
+        fault("int 21h 56h: ES is not DS; only a new name in DS is served");
+        return;
+    }
+    if (!read_name(reg(UC_X86_REG_EDI) & 0xFFFF, to, "56h"))
+        return;
+    std::string a = host_name(from), b = host_name(to);
+    if (!host_exists(a)) {
+        dos_fail(DOS_FILE_NOT_FOUND);
+        return;
+    }
+    if (host_exists(b) || rename(a.c_str(), b.c_str()) != 0) {
+        dos_fail(DOS_ACCESS_DENIED);
+        return;
+    }
+    dos_ok(0);
+}
+
+// AL=0 only: the attributes, read-only when the owner may not write.
+static void dos_attributes(void)
+{
+    if ((reg(UC_X86_REG_AX) & 0xFF) != 0) {
+        fault("int 21h 43h: only AL=0, get the attributes, is served");
+        return;
+    }
+    char name[MAX_DOS_PATH + 1];
+    if (!read_name(reg(UC_X86_REG_DX) & 0xFFFF, name, "43h"))
+        return;
+    struct stat st;
+    if (stat(host_name(name).c_str(), &st) != 0) {
+        dos_fail(DOS_FILE_NOT_FOUND);
+        return;
+    }
+    uint16_t attributes = (S_ISDIR(st.st_mode) ? 0x10 : 0x20) | (st.st_mode & S_IWUSR ? 0 : 1);
+    set_reg(UC_X86_REG_CX, attributes);
+    dos_ok(0);
+}
+
+// One part of a DOS name against one part of a pattern: '?' takes any one
+// character or none at the end, '*' the rest. No letter case.
+static bool part_matches(const std::string &pattern, const std::string &name)
+{
+    size_t i = 0;
+    for (; i < pattern.size(); i++) {
+        char p = pattern[i];
+        if (p == '*')
+            return true;
+        if (i >= name.size()) {
+            if (p != '?')
+                return false;
+            continue;
+        }
+        if (p != '?' && toupper((unsigned char)p) != toupper((unsigned char)name[i]))
+            return false;
+    }
+    return i >= name.size();
+}
+
+static void split_name(const std::string &name, std::string *base, std::string *ext)
+{
+    size_t dot = name.find('.');
+    *base = name.substr(0, dot);
+    *ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+}
+
+static bool dos_name_matches(const std::string &pattern, const std::string &name)
+{
+    std::string pb, pe, nb, ne;
+    split_name(pattern, &pb, &pe);
+    split_name(name, &nb, &ne);
+    return part_matches(pb, nb) && part_matches(pe, ne);
+}
+
+// The next name found into the DTA: offset 21 the attribute, 26 the size,
+// 30 the name and its NUL.
+static void put_found(void)
+{
+    if (found_next >= found_names.size()) {
+        dos_fail(DOS_NO_MORE_FILES);
+        return;
+    }
+    uint8_t dta[43] = {};
+    const std::string &name = found_names[found_next++];
+    dta[21] = 0x20;
+    memcpy(dta + 30, name.c_str(), name.size() + 1);
+    uc_mem_write(uc, linear(reg(UC_X86_REG_DS), dta_offset), dta, sizeof dta);
+    dos_ok(0);
+}
+
+// 4Eh with CX = 0: plain files only, in name order, each 8.3 (others are
+// left out, as no DOS has them).
+static void dos_find_first(void)
+{
+    if ((reg(UC_X86_REG_CX) & 0xFFFF) != 0) {
+        fault("int 21h 4eh: only CX=0 (plain files) is served");
+        return;
+    }
+    char name[MAX_DOS_PATH + 1];
+    if (!read_name(reg(UC_X86_REG_DX) & 0xFFFF, name, "4eh"))
+        return;
+    std::string path = host_name(name);
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    found_names.clear();
+    found_next = 0;
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) {
+        dos_fail(DOS_PATH_NOT_FOUND);
+        return;
+    }
+    while (struct dirent *e = readdir(dir)) {
+        std::string entry = e->d_name, base, ext;
+        split_name(entry, &base, &ext);
+        struct stat st;
+        if (base.empty() || base.size() > 8 || ext.size() > 3 ||
+            ext.find('.') != std::string::npos ||
+            stat((folder + "/" + entry).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (dos_name_matches(pattern, entry))
+            found_names.push_back(entry);
+    }
+    closedir(dir);
+    std::sort(found_names.begin(), found_names.end());
+    if (found_names.empty()) {
+        dos_fail(DOS_FILE_NOT_FOUND);
+        return;
+    }
+    put_found();
 }
 
 // Up to count bytes from the file into io_buffer; -1 on a host error.
@@ -274,6 +531,16 @@ static void dos_read(void)
     uint16_t handle = reg(UC_X86_REG_BX);
     uint32_t count = reg(UC_X86_REG_CX) & 0xFFFF;
     uint32_t dx = reg(UC_X86_REG_DX) & 0xFFFF;
+    if (handle == DOS_STDIN && is_exe) {
+        if (!buffer_fits(dx, count, "int 21h 3fh"))
+            return;
+        size_t left = stdin_size - stdin_position;
+        size_t n = count < left ? count : left;
+        uc_mem_write(uc, linear(reg(UC_X86_REG_DS), dx), stdin_bytes + stdin_position, n);
+        stdin_position += n;
+        dos_ok(n);
+        return;
+    }
     if (handle < FIRST_FILE_HANDLE) {
         fault("int 21h 3fh: read from standard handle %u not served", handle);
         return;
@@ -281,6 +548,10 @@ static void dos_read(void)
     open_file *file = file_of(handle);
     if (!file) {
         dos_fail(DOS_BAD_HANDLE);
+        return;
+    }
+    if (file->writable) {
+        dos_fail(DOS_ACCESS_DENIED);
         return;
     }
     if (!buffer_fits(dx, count, "int 21h 3fh"))
@@ -321,8 +592,10 @@ static void dos_write(void)
     uint16_t handle = reg(UC_X86_REG_BX);
     uint32_t count = reg(UC_X86_REG_CX) & 0xFFFF;
     uint32_t dx = reg(UC_X86_REG_DX) & 0xFFFF;
-    if (handle != DOS_STDOUT) {
-        if (file_of(handle))
+    open_file *file = file_of(handle);
+    bool to_stderr = handle == DOS_STDERR && is_exe;
+    if (handle != DOS_STDOUT && !to_stderr && !(file && file->writable)) {
+        if (file)
             dos_fail(DOS_ACCESS_DENIED);   // opened for reading only
         else if (handle < FIRST_FILE_HANDLE)
             fault("int 21h 40h: write to handle %u not served", handle);
@@ -333,8 +606,44 @@ static void dos_write(void)
     if (!buffer_fits(dx, count, "int 21h 40h"))
         return;
     uc_mem_read(uc, linear(reg(UC_X86_REG_DS), dx), io_buffer, count);
-    put_stdout(io_buffer, count);
+    if (file) {
+        if (write(file->host_fd, io_buffer, count) != (ssize_t)count) {
+            dos_fail(DOS_ACCESS_DENIED);
+            return;
+        }
+    } else if (to_stderr) {
+        if (io.write_stderr)
+            io.write_stderr(io_buffer, count);
+    } else {
+        put_stdout(io_buffer, count);
+    }
     dos_ok(count);
+}
+
+// 35h: ES:BX, the vector of AL; 25h: DS:DX becomes it.
+static void dos_get_vector(void)
+{
+    uint32_t v = vectors[reg(UC_X86_REG_AX) & 0xFF];
+    set_reg(UC_X86_REG_ES, v >> 16);
+    set_reg(UC_X86_REG_BX, v & 0xFFFF);
+}
+
+static void dos_set_vector(void)
+{
+    vectors[reg(UC_X86_REG_AX) & 0xFF] =
+        (reg(UC_X86_REG_DS) & 0xFFFF) << 16 | (reg(UC_X86_REG_DX) & 0xFFFF);
+}
+
+// A program that hooks Ctrl-Break or the critical-error handler puts them
+// back before it ends.
+static bool vectors_restored(void)
+{
+    for (int v = 0x23; v <= 0x24; v++)
+        if (vectors[v] != (FIRST_VECTOR_SEGMENT << 16 | (uint32_t)v * 4)) {
+            fault("int %02xh's vector was not put back before the exit", v);
+            return false;
+        }
+    return true;
 }
 
 static void dos_print(void)
@@ -353,8 +662,10 @@ static void dos_print(void)
 
 // The error DOS gives when the call fails for a reason the program cannot
 // see coming: no handle free for an open, a sector that cannot be read or
-// written (access denied), a handle DOS no longer knows for a close. 0 for
-// the calls that cannot fail: 09h has no error return, 4Ch does not return.
+// written (access denied), a handle DOS no longer knows for a close, a
+// create, delete or rename refused, a file gone before 43h or 4Eh, no
+// next file for 4Fh. 0 for the calls that cannot fail: 09h, 1Ah, 25h and
+// 35h have no error return, 4Ch does not return.
 static uint16_t injected_error(uint32_t function)
 {
     switch (function) {
@@ -362,6 +673,13 @@ static uint16_t injected_error(uint32_t function)
     case 0x3E: return DOS_BAD_HANDLE;
     case 0x3F: return DOS_ACCESS_DENIED;
     case 0x40: return DOS_ACCESS_DENIED;
+    case 0x3C: return DOS_ACCESS_DENIED;
+    case 0x5B: return DOS_ACCESS_DENIED;
+    case 0x41: return DOS_ACCESS_DENIED;
+    case 0x56: return DOS_ACCESS_DENIED;
+    case 0x43: return DOS_FILE_NOT_FOUND;
+    case 0x4E: return DOS_FILE_NOT_FOUND;
+    case 0x4F: return DOS_NO_MORE_FILES;
     }
     return 0;
 }
@@ -395,11 +713,29 @@ static void on_int21(void)
     case 0x3F: dos_read(); break;
     case 0x40: dos_write(); break;
     case 0x4C:
+        if (is_exe && !vectors_restored())
+            break;
         result->exit_status = reg(UC_X86_REG_AX) & 0xFF;
         stop(RUN_EXITED);
         break;
     default:
-        fault("int 21h function %02xh not served", ah);
+        if (!is_exe) {
+            fault("int 21h function %02xh not served", ah);
+            break;
+        }
+        switch (ah) {
+        case 0x1A: dta_offset = reg(UC_X86_REG_DX) & 0xFFFF; break;
+        case 0x25: dos_set_vector(); break;
+        case 0x35: dos_get_vector(); break;
+        case 0x3C: dos_create(false); break;
+        case 0x5B: dos_create(true); break;
+        case 0x41: dos_delete(); break;
+        case 0x43: dos_attributes(); break;
+        case 0x4E: dos_find_first(); break;
+        case 0x4F: put_found(); break;
+        case 0x56: dos_rename(); break;
+        default: fault("int 21h function %02xh not served", ah); break;
+        }
         break;
     }
 }
@@ -597,13 +933,10 @@ static int build_environment(uint8_t *env, int room, const char *program)
     return n;
 }
 
-// The program's segment as DOS leaves it, less the command tail.
-static void build_image(const uint8_t *program, size_t size)
+// The PSP as DOS leaves it, less the command tail.
+static void build_psp(uint8_t *segment)
 {
-    uint8_t *segment = program_image;
-    memset(segment, FILL_BYTE, SEGMENT_SIZE);
     memset(segment, 0, LOAD_OFFSET);
-    memcpy(segment + LOAD_OFFSET, program, size);
     segment[0] = 0xCD;                     // INT 20h
     segment[1] = 0x20;
     segment[2] = TOP_OF_MEMORY & 0xFF;
@@ -615,8 +948,83 @@ static void build_image(const uint8_t *program, size_t size)
     segment[0x52] = 0xCB;
     memset(segment + 0x5D, ' ', 11);       // empty FCBs
     memset(segment + 0x6D, ' ', 11);
+}
+
+// The program's segment as DOS leaves it, less the command tail.
+static void build_image(const uint8_t *program, size_t size)
+{
+    uint8_t *segment = program_image;
+    memset(segment, FILL_BYTE, SEGMENT_SIZE);
+    memcpy(segment + LOAD_OFFSET, program, size);
+    build_psp(segment);
     segment[STACK_TOP] = 0;                // the 0 word a RET returns through
     segment[STACK_TOP + 1] = 0;
+    image_size = SEGMENT_SIZE;
+    is_exe = false;
+    start_cs = start_ss = 0;
+    start_ip = LOAD_OFFSET;
+    start_sp = STACK_TOP;
+}
+
+static uint16_t word_at(const uint8_t *bytes, size_t offset)
+{
+    return bytes[offset] | bytes[offset + 1] << 8;
+}
+
+// An .EXE as DOS loads it: the load module a paragraph past the PSP's
+// 256 bytes, each relocated word given the load segment, the memory past
+// it as DOS leaves it (not cleared), CS:IP and SS:SP from the header.
+static bool build_exe_image(const uint8_t *program, size_t size, char *error, size_t error_size)
+{
+    if (size < 2 * MZ_HEADER_FIELDS) {
+        snprintf(error, error_size, "an MZ header of %zu bytes", size);
+        return false;
+    }
+    uint16_t h[MZ_HEADER_FIELDS];
+    for (int i = 0; i < MZ_HEADER_FIELDS; i++)
+        h[i] = word_at(program, 2 * i);
+    size_t file_size = h[2] * 512u - (h[1] ? 512u - h[1] : 0);
+    size_t header_size = h[4] * 16u;
+    if (file_size > size || header_size > file_size ||
+        h[12] + h[3] * 4u > header_size) {
+        snprintf(error, error_size, "the MZ header does not match the file's %zu bytes", size);
+        return false;
+    }
+    size_t module = file_size - header_size;
+    size_t memory = LOAD_OFFSET + module + h[5] * 16u;
+    if (memory > MAX_IMAGE_SIZE) {
+        snprintf(error, error_size, "needs %zu bytes of memory, more than %u", memory,
+                 MAX_IMAGE_SIZE);
+        return false;
+    }
+    image_size = (uint32_t)((memory + 15) & ~(size_t)15);
+    memset(program_image, FILL_BYTE, image_size);
+    build_psp(program_image);
+    memcpy(program_image + LOAD_OFFSET, program + header_size, module);
+    uint32_t load = LOAD_OFFSET / 16;      // from the PSP
+    for (int i = 0; i < h[3]; i++) {
+        uint16_t offset = word_at(program, h[12] + 4 * i);
+        uint16_t segment = word_at(program, h[12] + 4 * i + 2);
+        size_t at = segment * 16u + offset;
+        if (at + 2 > module) {
+            snprintf(error, error_size, "relocation %d lies outside the load module", i);
+            return false;
+        }
+        // Made absolute once psp_segment is known: see machine_run.
+        uint16_t word = word_at(program_image + LOAD_OFFSET, at) + load;
+        program_image[LOAD_OFFSET + at] = word & 0xFF;
+        program_image[LOAD_OFFSET + at + 1] = word >> 8;
+    }
+    relocations.clear();
+    for (int i = 0; i < h[3]; i++)
+        relocations.push_back(LOAD_OFFSET + word_at(program, h[12] + 4 * i + 2) * 16u +
+                              word_at(program, h[12] + 4 * i));
+    is_exe = true;
+    start_ss = load + h[7];
+    start_sp = h[8];
+    start_ip = h[10];
+    start_cs = load + h[11];
+    return true;
 }
 
 static bool add_hooks(void)
@@ -646,7 +1054,8 @@ bool machine_open(const uint8_t *program, size_t size, const machine_io &new_io,
                   const machine_options &options, const char *program_name,
                   char *error, size_t error_size)
 {
-    if (size > MACHINE_MAX_COM_SIZE) {
+    bool exe = size >= 2 && program[0] == 'M' && program[1] == 'Z';
+    if (!exe && size > MACHINE_MAX_COM_SIZE) {
         snprintf(error, error_size, "larger than %u bytes, too big for a .COM",
                  MACHINE_MAX_COM_SIZE);
         return false;
@@ -661,11 +1070,16 @@ bool machine_open(const uint8_t *program, size_t size, const machine_io &new_io,
     // bytes share a page with the .bss. That makes a short run 3 times
     // faster. Exact mode keeps the segment of its messages and symbols.
     psp_segment = MACHINE_PSP_SEGMENT;
-    if (!options.exact) {
+    if (!options.exact && !exe) {
         uint32_t end = (LOAD_OFFSET + (uint32_t)size) & ~0xFu;
         psp_segment += ((PAGE_SIZE - end % PAGE_SIZE) % PAGE_SIZE) / 16;
     }
-    build_image(program, size);
+    if (exe) {
+        if (!build_exe_image(program, size, error, error_size))
+            return false;
+    } else {
+        build_image(program, size);
+    }
     memset(env_block, 0, sizeof env_block);
     env_size = build_environment(env_block, sizeof env_block, program_name);
     for (auto &file : files) {
@@ -693,6 +1107,12 @@ void machine_add_file(const char *name, const uint8_t *bytes, size_t size)
     file->size = size;
 }
 
+void machine_set_stdin(const uint8_t *bytes, size_t size)
+{
+    stdin_bytes = bytes;
+    stdin_size = size;
+}
+
 void machine_clear_files(void)
 {
     memory_file_count = 0;
@@ -715,18 +1135,18 @@ static bool write_segment(void)
     uint32_t base = linear(psp_segment, 0);
     if (!memory_written) {
         memory_written = true;
-        return uc_mem_write(uc, base, wanted, SEGMENT_SIZE) == UC_ERR_OK;
+        return uc_mem_write(uc, base, wanted, image_size) == UC_ERR_OK;
     }
-    if (uc_mem_read(uc, base, current, SEGMENT_SIZE) != UC_ERR_OK)
+    if (uc_mem_read(uc, base, current, image_size) != UC_ERR_OK)
         return false;
     uint32_t i = 0;
-    while (i < SEGMENT_SIZE) {
+    while (i < image_size) {
         if (current[i] == wanted[i]) {
             i++;
             continue;
         }
         uint32_t start = i;
-        while (i < SEGMENT_SIZE && current[i] != wanted[i])
+        while (i < image_size && current[i] != wanted[i])
             i++;
         if (uc_mem_write(uc, base + start, wanted + start, i - start) != UC_ERR_OK)
             return false;
@@ -736,10 +1156,10 @@ static bool write_segment(void)
 
 static void set_start_registers(void)
 {
-    set_reg(UC_X86_REG_CS, psp_segment);
+    set_reg(UC_X86_REG_CS, psp_segment + start_cs);
     set_reg(UC_X86_REG_DS, psp_segment);
     set_reg(UC_X86_REG_ES, psp_segment);
-    set_reg(UC_X86_REG_SS, psp_segment);
+    set_reg(UC_X86_REG_SS, psp_segment + start_ss);
     set_reg(UC_X86_REG_EAX, GARBAGE_EAX);
     set_reg(UC_X86_REG_EBX, GARBAGE_EBX);
     set_reg(UC_X86_REG_ECX, GARBAGE_ECX | 0x00FF);
@@ -747,13 +1167,18 @@ static void set_start_registers(void)
     set_reg(UC_X86_REG_ESI, GARBAGE_ESI | LOAD_OFFSET);
     set_reg(UC_X86_REG_EDI, GARBAGE_EDI | STACK_TOP);
     set_reg(UC_X86_REG_EBP, GARBAGE_EBP | 0x091C);
-    set_reg(UC_X86_REG_ESP, GARBAGE_ESP | STACK_TOP);
+    set_reg(UC_X86_REG_ESP, GARBAGE_ESP | start_sp);
     set_reg(UC_X86_REG_EFLAGS, 0x0202);    // IF set, DF clear
 }
 
 bool machine_run(int arg_count, const char *const *args, machine_result *out)
 {
-    memcpy(wanted, program_image, SEGMENT_SIZE);
+    memcpy(wanted, program_image, image_size);
+    for (uint32_t at : relocations) {
+        uint16_t word = (uint16_t)(word_at(wanted, at) + psp_segment);
+        wanted[at] = word & 0xFF;
+        wanted[at + 1] = word >> 8;
+    }
     if (!build_tail(wanted, arg_count, args))
         return false;
     result = out;
@@ -761,6 +1186,11 @@ bool machine_run(int arg_count, const char *const *args, machine_result *out)
     state = RUNNING;
     pushf_pending = false;
     read_count = 0;
+    for (uint32_t v = 0; v < 256; v++)
+        vectors[v] = FIRST_VECTOR_SEGMENT << 16 | v * 4;
+    stdin_position = 0;
+    dta_offset = 0x80;
+    found_names.clear();
     for (auto &file : files)
         if (file.used)
             release(&file);
@@ -771,7 +1201,7 @@ bool machine_run(int arg_count, const char *const *args, machine_result *out)
         return true;
     }
     set_start_registers();
-    uc_err err = uc_emu_start(uc, linear(psp_segment, LOAD_OFFSET), UNREACHABLE, 0, 0);
+    uc_err err = uc_emu_start(uc, linear(psp_segment + start_cs, start_ip), UNREACHABLE, 0, 0);
     if (state == RUNNING) {
         snprintf(result->message, sizeof result->message,
                  "%04x:%04x: emulation stopped without an exit (%s)",

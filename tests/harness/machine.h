@@ -1,7 +1,7 @@
 #ifndef MIXLOAD_TESTS_HARNESS_MACHINE_H
 #define MIXLOAD_TESTS_HARNESS_MACHINE_H
 
-// An emulated DOS machine for one .COM program: Unicorn in 16-bit mode,
+// An emulated DOS machine for one .COM or small-model .EXE program: Unicorn in 16-bit mode,
 // the few INT 21h services that the DOS runtime uses, and the program's
 // port accesses handed to the caller. One machine is set up once and can
 // run the program many times; each run starts from the memory, registers
@@ -19,6 +19,8 @@ struct machine_io {
     uint8_t (*port_in)(uint16_t port);
     void (*port_out)(uint16_t port, uint8_t byte);
     void (*write_stdout)(const uint8_t *bytes, size_t count);
+    // Handle 2, for an .EXE.
+    void (*write_stderr)(const uint8_t *bytes, size_t count);
     // Every instruction, before it runs: only with exact counting.
     void (*on_instruction)(uint64_t linear_address);
     // Every translated block the CPU runs, as its offset in the program's
@@ -60,6 +62,10 @@ bool machine_open(const uint8_t *program, size_t size, const machine_io &io,
 // file is added, opens look at nothing else. Up to 4 files.
 void machine_add_file(const char *name, const uint8_t *bytes, size_t size);
 void machine_clear_files(void);
+
+// What an .EXE reads from handle 0 (nothing unless set); the bytes must
+// stay valid.
+void machine_set_stdin(const uint8_t *bytes, size_t size);
 
 // Changes the options between runs (fail_close, fail_call, fail_read,
 // plant_divergence, budget; cpu and exact only before the first run).

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks what the DOS package holds. The ZIP and the floppy image must each
 # list exactly the package's files in the package's order, hold the same
-# bytes, and carry the build's MIXLOAD.COM. Every text file must be 7-bit
+# bytes, and carry the build's MIXLOAD.COM and MIXCHECK.EXE. Every text file must be 7-bit
 # printable ASCII with CR LF line ends, a line end after its last line and
 # at most 78 columns; FILE_ID.DIZ at most 10 lines of at most 45. The
 # examples are the repository's, in CR LF. Every file's time is the
@@ -9,15 +9,15 @@
 # MIXLOAD whose serial is that timestamp.
 #
 # usage: contents.sh ZIP IMG MIXLOAD.COM VERSION EPOCH_FILE EXAMPLES_DIR
-#                    LICENSE UNZIP ZIPINFO MCOPY MDIR MINFO
+#                    LICENSE UNZIP ZIPINFO MCOPY MDIR MINFO MIXCHECK.EXE
 
 set -u
 zip=$1 img=$2 com=$3 version=$4 epoch_file=$5 examples=$6 license=$7
 unzip=$8 zipinfo=$9
 shift 9
-mcopy=$1 mdir=$2 minfo=$3
+mcopy=$1 mdir=$2 minfo=$3 exe=$4
 
-FILES="MIXLOAD.COM MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
+FILES="MIXLOAD.COM MIXCHECK.EXE MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
 TEXTS="MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
 
 failures=0
@@ -46,6 +46,7 @@ for name in $FILES; do
     cmp -s "$work/zip/$name" "$work/img/$name" || fail "$name differs between the ZIP and the image"
 done
 cmp -s "$com" "$work/zip/MIXLOAD.COM" || fail "MIXLOAD.COM in the package is not $com"
+cmp -s "$exe" "$work/zip/MIXCHECK.EXE" || fail "MIXCHECK.EXE in the package is not $exe"
 grep -qaF "MIXLOAD $version" "$com" || fail "$com does not carry the text 'MIXLOAD $version'"
 
 for name in $TEXTS; do

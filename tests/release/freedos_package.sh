@@ -33,6 +33,7 @@ expected="APPINFO/
 APPINFO/MIXLOAD.LSM
 BIN/
 BIN/MIXLOAD.COM
+BIN/MIXCHECK.EXE
 DOC/
 DOC/MIXLOAD/
 DOC/MIXLOAD/MIXLOAD.TXT
@@ -72,7 +73,7 @@ esac
 mkdir "$work/tree" "$work/classic"
 (cd "$work/tree" && "$unzip" -q "$package") || fail "cannot unpack $package"
 (cd "$work/classic" && "$unzip" -q "$classic") || fail "cannot unpack $classic"
-for pair in BIN/MIXLOAD.COM:MIXLOAD.COM DOC/MIXLOAD/MIXLOAD.TXT:MIXLOAD.TXT \
+for pair in BIN/MIXLOAD.COM:MIXLOAD.COM BIN/MIXCHECK.EXE:MIXCHECK.EXE DOC/MIXLOAD/MIXLOAD.TXT:MIXLOAD.TXT \
             DOC/MIXLOAD/LICENSE.TXT:LICENSE.TXT DOC/MIXLOAD/STEREO.MIX:STEREO.MIX \
             DOC/MIXLOAD/MONO.MIX:MONO.MIX; do
     cmp -s "$work/tree/${pair%:*}" "$work/classic/${pair#*:}" ||
@@ -104,14 +105,20 @@ field() { tr -d '\r' <"$lsm" | sed -n "s/^$1: *//p"; }
 [ "$(field Entered-date)" = "$(date -u -d "@$epoch" +%Y-%m-%d)" ] ||
     fail "LSM Entered-date: '$(field Entered-date)', expected the timestamp's day"
 [ "$(field Platforms)" = DOS ] || fail "LSM Platforms: '$(field Platforms)'"
+[ "$(field Keywords)" = "sound, mixer, volume, autoexec" ] || fail "LSM Keywords: '$(field Keywords)'"
 [ "$(field Copying-policy)" = MIT ] || fail "LSM Copying-policy: '$(field Copying-policy)'"
 for name in Description Keywords Author Maintained-by Primary-site; do
     [ -n "$(field $name)" ] || fail "LSM $name is empty"
 done
 
-# The sources: the commit's files, under mixload/.
+# The sources: the commit's files, under mixload/; in an export of it (no
+# .git), the export's files less its build folders.
 "$unzip" -Z -1 "$work/tree/SOURCE/MIXLOAD/SOURCES.ZIP" | grep -v '/$' | sort >"$work/sources"
-"$git" -C "$source_dir" ls-tree -r --name-only HEAD | sed 's|^|mixload/|' | sort >"$work/commit"
+if [ -e "$source_dir/.git" ]; then
+    "$git" -C "$source_dir" ls-tree -r --name-only HEAD | sed 's|^|mixload/|' | sort >"$work/commit"
+else
+    (cd "$source_dir" && find . -type f ! -path './build*') | sed 's|^\./|mixload/|' | sort >"$work/commit"
+fi
 cmp -s "$work/sources" "$work/commit" || fail "SOURCES.ZIP does not hold the files of HEAD"
 
 # Installed as FreeDOS installs it: the tree at the root of a drive.

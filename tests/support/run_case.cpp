@@ -119,6 +119,10 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
                 c->fail_call = atoi(value.c_str());
             } else if (section == "host-only") {
                 c->host_only = true;
+            } else if (section == "dos-calls") {
+                c->has_dos_calls = true;
+                for (const auto &word : split_words(value))
+                    c->dos_calls += (c->dos_calls.empty() ? "" : " ") + word;
             } else if (section != "trace") {
                 *error = where + "unknown section " + section;
                 return false;

@@ -18,6 +18,8 @@ struct run_case {
     int fail_call = 0;                     // harness: this INT 21h call fails
     bool host_only = false;                // arguments no DOS command tail holds
     std::string stderr_has;                // text stderr must contain
+    bool has_dos_calls = false;
+    std::string dos_calls;                 // harness: the INT 21h calls, "40 4c"
     std::string stdout_text;
     int status = 0;
     std::vector<std::string> trace;        // repeats already expanded

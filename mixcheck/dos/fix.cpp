@@ -1,0 +1,271 @@
+// --fix on DOS, as DOS programs do it: the mended text is written to
+// NAME.$$$ (a new file, never one that exists), the old NAME.BAK is
+// deleted, NAME becomes NAME.BAK and NAME.$$$ becomes NAME. A failure
+// before the last rename leaves NAME as it was; a failed last rename is
+// undone when it can be, else the message says that the old text is in
+// NAME.BAK. Ctrl-Break and critical errors are held off meanwhile (INT 23h
+// and 24h hooked), so nothing stops the program halfway. Two files of one
+// run that would share a .BAK: the second is refused.
+
+#include <stdio.h>
+#include <string.h>
+
+#include "dos/dos.h"
+#include "dos/dos_files.h"
+#include "dos/far.h"
+#include "mixcheck/core/check.h"
+#include "mixcheck/core/fix.h"
+#include "mixcheck/dos/front.h"
+
+const uint16_t FIXED_SIZE = FILE_BYTES_SIZE;
+static uint16_t fixed_length;
+
+// The .BAK names this run has filled, each in capitals with '\' for '/'.
+static far_list backups = { FAR_BACKUPS_OFFSET, FAR_BACKUPS_SIZE, 0 };
+
+// The mended text, piece by piece, into the far area.
+static void keep(void *, const char *text, long length)
+{
+    if (fixed_length + length > FIXED_SIZE)
+        internal_error("the mended text is too long");
+    far_put(far_segment(), (uint16_t)(FAR_FIXED_OFFSET + fixed_length), text, (uint16_t)length);
+    fixed_length = (uint16_t)(fixed_length + length);
+}
+
+extern "C" void dos_break_handler(void);
+extern "C" void dos_critical_handler(void);
+
+static bool hooked;
+static uint32_t old_break, old_critical;
+
+const uint8_t BREAK_VECTOR = 0x23;
+const uint8_t CRITICAL_VECTOR = 0x24;
+
+static void hold_off_breaks(void)
+{
+    old_break = dos_get_vector(BREAK_VECTOR);
+    old_critical = dos_get_vector(CRITICAL_VECTOR);
+    hooked = true;
+    uint32_t cs = (uint32_t)code_segment() << 16;
+    dos_set_vector(BREAK_VECTOR, cs | (uint16_t)(uintptr_t)dos_break_handler);
+    dos_set_vector(CRITICAL_VECTOR, cs | (uint16_t)(uintptr_t)dos_critical_handler);
+}
+
+void restore_break_handlers(void)
+{
+    if (!hooked)
+        return;
+    dos_set_vector(BREAK_VECTOR, old_break);
+    dos_set_vector(CRITICAL_VECTOR, old_critical);
+    hooked = false;
+}
+
+// name with its extension (from the last part's first '.') replaced.
+static void with_extension(const char *name, const char *extension, char to[PATH_SIZE])
+{
+    size_t folder = folder_length(name);
+    const char *dot = strchr(name + folder, '.');
+    size_t length = dot ? (size_t)(dot - name) : strlen(name);
+    snprintf(to, PATH_SIZE, "%.*s%s", (int)length, name, extension);
+}
+
+static void canonical(const char *name, char to[PATH_SIZE])
+{
+    int i = 0;
+    for (; name[i] && i < PATH_SIZE - 1; i++) {
+        char c = name[i];
+        to[i] = c == '/' ? '\\' : c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+    }
+    to[i] = '\0';
+}
+
+static bool backup_taken(const char *backup)
+{
+    char name[PATH_SIZE], other[PATH_SIZE];
+    canonical(backup, name);
+    uint16_t at = 0;
+    while (far_list_next(&backups, &at, other))
+        if (strcmp(other, name) == 0)
+            return true;
+    return false;
+}
+
+// Room in the list for one more name, so that one filled is always noted.
+static bool backup_room(void)
+{
+    return backups.used + PATH_SIZE <= backups.size;
+}
+
+static void note_backup(const char *backup)
+{
+    char name[PATH_SIZE];
+    canonical(backup, name);
+    far_list_add(&backups, "", 0, name);
+}
+
+// The mended text into a new file; false with the DOS error, and no file
+// left behind.
+static bool write_new(const char *name, uint16_t *error)
+{
+    uint16_t handle;
+    if (!dos_create_new(name, &handle)) {
+        *error = handle;
+        return false;
+    }
+    uint16_t written;
+    bool ok = dos_write_handle(handle, file_bytes, fixed_length, &written);
+    if (ok && written != fixed_length) {
+        ok = false;
+        written = DOS_DISK_FULL;
+    }
+    uint16_t close_error;
+    if (!dos_close_handle(handle, &close_error) && ok) {
+        ok = false;
+        written = close_error;
+    }
+    if (!ok) {
+        *error = written;
+        uint16_t ignored;
+        dos_delete(name, &ignored);
+    }
+    return ok;
+}
+
+enum replace_result { REPLACED, LEFT_AS_IT_WAS, OLD_TEXT_IN_BACKUP };
+
+// NAME.$$$, then NAME to NAME.BAK, then NAME.$$$ to NAME.
+static replace_result replace(const char *path, const char *backup, uint16_t *error)
+{
+    char temp[PATH_SIZE];
+    with_extension(path, ".$$$", temp);
+    if (!write_new(temp, error))
+        return LEFT_AS_IT_WAS;
+    uint16_t code;
+    if (!dos_delete(backup, &code) && code != 2) {
+        *error = code;
+        dos_delete(temp, &code);
+        return LEFT_AS_IT_WAS;
+    }
+    if (!dos_rename(path, backup, error)) {
+        dos_delete(temp, &code);
+        return LEFT_AS_IT_WAS;
+    }
+    if (!dos_rename(temp, path, error)) {
+        if (dos_rename(backup, path, &code)) {
+            dos_delete(temp, &code);
+            return LEFT_AS_IT_WAS;
+        }
+        return OLD_TEXT_IN_BACKUP;
+    }
+    return REPLACED;
+}
+
+static int cannot_write(const char *path, const char *text)
+{
+    char line[LINE_SIZE];
+    snprintf(line, sizeof line, "cannot write the file, left as it was: %s", text);
+    print_file_error(path, line);
+    return EXIT_CANT_WRITE;
+}
+
+// The mended text into the file's place, NAME.BAK keeping the old text.
+static int write_fixed(const char *path)
+{
+    uint16_t attributes;
+    if (!dos_get_attributes(path, &attributes))
+        return cannot_write(path, dos_error_text(attributes));
+    if (attributes & DOS_READ_ONLY)
+        return cannot_write(path, dos_error_text(5));
+    char backup[PATH_SIZE];
+    with_extension(path, ".BAK", backup);
+    if (backup_taken(backup)) {
+        char text[LINE_SIZE];
+        snprintf(text, sizeof text, "%s already holds the old text of another file",
+                 backup + folder_length(backup));
+        return cannot_write(path, text);
+    }
+    if (!backup_room())
+        return cannot_write(path, "too many files fixed in one run");
+    far_get(file_bytes, far_segment(), FAR_FIXED_OFFSET, fixed_length);
+    uint16_t error = 0;
+    hold_off_breaks();
+    replace_result result = replace(path, backup, &error);
+    restore_break_handlers();
+    if (result == LEFT_AS_IT_WAS)
+        return cannot_write(path, dos_error_text(error));
+    note_backup(backup);
+    if (result == OLD_TEXT_IN_BACKUP) {
+        char line[LINE_SIZE];
+        snprintf(line, sizeof line, "cannot write the file; its old text is now %s: %s",
+                 backup + folder_length(backup), dos_error_text(error));
+        print_file_error(path, line);
+        return EXIT_CANT_WRITE;
+    }
+    return EXIT_CLEAN;
+}
+
+// The register-port route on the mended text: its warning and error lines
+// are printed, and none is expected.
+static int check_fixed(const char *path)
+{
+    options quiet = {};
+    quiet.quiet = true;
+    quiet.routes[ROUTE_REGISTER] = true;
+    return check_file(&quiet, path, file_bytes, fixed_length, true);
+}
+
+static int fix_file(const options *opt, const char *path)
+{
+    long size;
+    int problem = load(path, &size, true);
+    if (problem != EXIT_CLEAN)
+        return problem;
+    source s;
+    init_source(&s, path, file_bytes, size);
+    route_counts counts = {};
+    reporter rep;
+    init_reporter(&rep, opt, &s, nullptr, &counts);
+    fixed_length = 0;
+    fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
+    if (!result.mended) {
+        flush(&rep);
+        if (!opt->quiet)
+            out("%s: not changed: it needs a change that cannot be made without a guess\n",
+                path);
+        return EXIT_STOPPED;
+    }
+    if (result.fixes == 0) {
+        discard(&rep);
+        if (!opt->quiet)
+            out("%s: nothing to fix\n", path);
+        far_get(file_bytes, far_segment(), FAR_FIXED_OFFSET, fixed_length);
+        return check_fixed(path);
+    }
+    int status = write_fixed(path);
+    if (status != EXIT_CLEAN) {
+        discard(&rep);
+        return status;
+    }
+    // The fixes are told once they are made.
+    flush(&rep);
+    if (!opt->quiet)
+        out("%s: rewritten with %d fix%s\n", path, result.fixes, result.fixes == 1 ? "" : "es");
+    return check_fixed(path);
+}
+
+int fix_files(const options *opt)
+{
+    uint16_t at = 0;
+    char path[PATH_SIZE];
+    while (far_list_next(&file_list, &at, path))
+        if (is_stdin(path)) {
+            err("mixcheck: --fix rewrites files in place, not standard input\n"
+                "Try 'mixcheck --help'.\n");
+            return EXIT_USAGE;
+        }
+    int status = EXIT_CLEAN;
+    at = 0;
+    while (far_list_next(&file_list, &at, path))
+        status = worse(status, fix_file(opt, path));
+    return status;
+}
