@@ -8,8 +8,20 @@
 // - every warning, error and remark line ends in a code of the table;
 // - --fix, into memory, either refuses, or gives a text that is clean on
 //   the register-port route and, when the input ran that route to its end,
-//   sends the same register bytes.
-// A broken invariant is reported with the output and aborts.
+//   sends the same register bytes;
+// - for each of --route register, dsp and both (with --levels --verbose):
+//   status 0 only when the input's words form the route's layout, and then
+//   every route asked for sends, through the program's own route code
+//   (run_route), the events of the canonical file made from the words;
+//   and, whatever the status, the --levels tables and the notes' claims
+//   agree with the route's events, decoded by the soundness test's own
+//   decoder (mixcheck/tests/soundness/judge.h).
+// A broken invariant is reported with the output and aborts. Half the
+// mutations are the changes users make, which coverage alone seldom finds
+// in a clean file: a number moved by a multiple of 65536 (it reads the
+// same in 16 bits but asks for another level) or set to an edge of a
+// range; a line deleted, repeated, swapped with another or cut after its
+// first word; the final line end dropped.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,11 +29,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/fix.h"
 #include "mixcheck/host/host.h"
+#include "mixcheck/tests/soundness/judge.h"
 
 static char folder[] = "/tmp/fuzz-mixcheck-XXXXXX";
 static std::string input_path;
@@ -199,6 +213,181 @@ static void check_fix(const uint8_t *data, size_t size)
         broken("a fixed file that sends other register bytes", mended);
 }
 
+// A route run's events as build/mixload's trace writes them.
+static std::vector<std::string> route_trace(const unsigned char *data, size_t size,
+                                            route_kind route)
+{
+    static route_run run;
+    mix_bytes file = { data, (long)size, nullptr };
+    run_route(&run, &file, route);
+    std::vector<std::string> trace;
+    char line[32];
+    for (int i = 0; i < run.record_count; i++)
+        for (int j = 0; j < run.records[i].event_count; j++) {
+            const port_event &e = run.records[i].events[j];
+            if (e.kind == EVENT_OUT)
+                snprintf(line, sizeof line, "out %03x %02x", e.number, e.byte);
+            else if (e.kind == EVENT_IN)
+                snprintf(line, sizeof line, "in %03x %02x", e.number, e.byte);
+            else
+                snprintf(line, sizeof line, "delay %d", (int16_t)e.number);
+            trace.push_back(line);
+        }
+    return trace;
+}
+
+// Clean means the card gets what the words say; the tables and claims
+// say what the bytes did.
+static void check_soundness(const uint8_t *data, size_t size)
+{
+    const char *const OPTIONS[3] = { "register", "dsp", "both" };
+    std::string bytes((const char *)data, size);
+    std::vector<std::string> own[2] = { route_trace(data, size, ROUTE_REGISTER),
+                                        route_trace(data, size, ROUTE_DSP) };
+    for (int o = 0; o < 3; o++) {
+        std::string text;
+        int status = run_mixcheck({ "--route", OPTIONS[o], "--levels", "--verbose",
+                                    input_path.c_str() },
+                                  &text);
+        bool asked[2] = { o != 1, o != 0 };
+        const std::vector<std::string> *traces[2] = { asked[0] ? &own[0] : nullptr,
+                                                      asked[1] ? &own[1] : nullptr };
+        judge::tally count;
+        std::vector<std::string> problems;
+        judge::judge_output(input_path, bytes, text, traces, &count, &problems);
+        std::string head = std::string("--route ") + OPTIONS[o] + ": ";
+        if (!problems.empty())
+            broken((head + problems[0]).c_str(), text);
+        if (status != EXIT_CLEAN)
+            continue;
+        judge::layout l = o == 1 ? judge::dsp_layout(bytes) : judge::chip_layout(bytes);
+        if (!l.ok)
+            broken((head + "clean, but its words are not the layout: " + l.why).c_str(), text);
+        for (int r = 0; r < 2; r++) {
+            if (!asked[r])
+                continue;
+            std::vector<std::string> expected =
+                route_trace((const unsigned char *)l.canonical.data(), l.canonical.size(),
+                            (route_kind)r);
+            std::string difference;
+            if (!judge::same_trace(own[r], expected, &difference))
+                broken((head + "clean, but the " + judge::ROUTE_TITLE[r] +
+                        " does not send what the canonical file sends: " + difference)
+                           .c_str(),
+                       text + "--- canonical file:\n" + l.canonical);
+        }
+    }
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
+
+struct mutation_random {
+    uint32_t state;
+    uint32_t below(uint32_t n)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state % n;
+    }
+};
+
+// A digit run of the input rewritten; the new size, or 0 when it cannot be.
+static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigned seed)
+{
+    mutation_random r{ seed | 1u };
+    auto below = [&](uint32_t n) { return r.below(n); };
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < size;) {
+        size_t j = i;
+        while (j < size && data[j] >= '0' && data[j] <= '9')
+            j++;
+        if (j > i)
+            runs.push_back({ i, j });
+        i = j > i ? j : i + 1;
+    }
+    if (runs.empty())
+        return 0;
+    std::pair<size_t, size_t> run = runs[below((uint32_t)runs.size())];
+    long value = 0;
+    for (size_t i = run.first; i < run.second && value < 100000000; i++)
+        value = value * 10 + (data[i] - '0');
+    const long EDGES[] = { 0, 24, 25, 255, 256, 32767, 32768, 65535, 65536 };
+    long next = below(2) ? value + 65536L * (1 + below(3))
+                         : EDGES[below(sizeof EDGES / sizeof EDGES[0])];
+    std::string text = std::to_string(next);
+    size_t length = run.second - run.first;
+    if (size - length + text.size() > max_size)
+        return 0;
+    memmove(data + run.first + text.size(), data + run.second, size - run.second);
+    memcpy(data + run.first, text.data(), text.size());
+    return size - length + text.size();
+}
+
+// A line of the input (up to and with its LF) deleted, repeated, swapped
+// with another or cut after its first word, or the final line end
+// dropped; the new size, or 0 when it cannot be.
+static size_t mutate_lines(uint8_t *data, size_t size, size_t max_size, unsigned seed)
+{
+    mutation_random r{ seed | 1u };
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < size;) {
+        size_t end = i;
+        while (end < size && data[end] != '\n')
+            end++;
+        end = end < size ? end + 1 : end;
+        lines.push_back(std::string((const char *)data + i, end - i));
+        i = end;
+    }
+    if (lines.size() < 2)
+        return 0;
+    size_t i = r.below((uint32_t)lines.size()), j = r.below((uint32_t)lines.size());
+    switch (r.below(5)) {
+    case 0:
+        lines.erase(lines.begin() + (long)i);
+        break;
+    case 1:
+        lines.insert(lines.begin() + (long)i, lines[i]);
+        break;
+    case 2:
+        std::swap(lines[i], lines[j]);
+        break;
+    case 3: {
+        std::string &l = lines[i];
+        size_t word = l.find_first_not_of(" \t");
+        size_t blank = word == std::string::npos ? word : l.find_first_of(" \t\r\n", word);
+        if (blank == std::string::npos)
+            return 0;
+        size_t end = l.find_first_of("\r\n", blank);
+        l = l.substr(0, blank) + (end == std::string::npos ? "" : l.substr(end));
+        break;
+    }
+    default:
+        if (lines.back().empty() || lines.back().back() != '\n')
+            return 0;
+        lines.back().pop_back();
+        break;
+    }
+    std::string text;
+    for (const std::string &l : lines)
+        text += l;
+    if (text.size() > max_size || text.empty())
+        return 0;
+    memcpy(data, text.data(), text.size());
+    return text.size();
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size,
+                                          unsigned seed)
+{
+    size_t mutated = 0;
+    if (seed % 4 == 0)
+        mutated = mutate_number(data, size, max_size, seed / 4);
+    else if (seed % 4 == 1)
+        mutated = mutate_lines(data, size, max_size, seed / 4);
+    return mutated ? mutated : LLVMFuzzerMutate(data, size, max_size);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     if (!mkdtemp(folder)) {
@@ -227,5 +416,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         broken("an exit status other than 0, 1 or 2", text);
     check_lines(text);
     check_fix(data, size);
+    check_soundness(data, size);
     return 0;
 }
