@@ -114,9 +114,12 @@ golden stereo_dsp       --route dsp stereo.mix
 # A name a typo away from the one expected gets it as a fix-it.
 golden fix_it           FLM.mix
 # An ignored code is neither printed nor counted, nor in the exit status:
-# stereo.mix has only MX103, MX107 and MX108, so without them it is clean.
-golden ignore           --ignore MX107,MX108 stereo.mix
-golden ignore_all       --ignore=MX103,MX107,MX108 stereo.mix
+# on the DSP route by_place.mix gives MX103, MX106 and MX107, so without
+# MX107 it still warns and without all three it is clean; an ignored
+# remark is not printed either.
+golden ignore           --route dsp --ignore MX107 by_place.mix
+golden ignore_all       --route dsp --ignore=MX103,MX106,MX107 by_place.mix
+golden ignore_remark    --ignore MX120 stereo.mix
 golden ignore_unknown   --ignore MX103,MX1 stereo.mix
 
 # Standard input, read once: a pipe, and a FIFO, which opening twice would
