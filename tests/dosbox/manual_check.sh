@@ -144,7 +144,8 @@ cp "$work/states/"* "$drive/STATES/"
             printf 'MIXCHECK SETUP.MIX > C:\\AFTER7.TXT\r\n'
             errorlevel_to A7 'C:\RCA7.TXT'
         fi
-        [ "$i" -ne 8 ] || printf 'copy SETUP.MIX C:\KEPT8.MIX\r\n'
+        # A check changes no file; a refused --fix neither.
+        [ "$state" = - ] || [ "$i" -eq 7 ] || printf 'copy SETUP.MIX C:\\KEPT%d.MIX\r\n' "$i"
     done
     # The file's name as typed, and the program's name in small letters.
     printf 'copy C:\\STATES\\STERIO.MIX SETUP.MIX\r\nmixcheck setup.mix > C:\\TYPED.TXT\r\n'
@@ -266,10 +267,18 @@ host_run after7 FIXED SETUP.MIX
 cmp -s "$work/host/after7.out" "$drive/AFTER7.TXT" ||
     fail "MIXCHECK SETUP.MIX after the fix printed other than the host"
 
-# The refused --fix of block 8 left its file as it was and made no
-# SETUP.BAK (the run of the name as typed after it makes none either).
-cmp -s "$work/states/STERIO.MIX" "$drive/KEPT8.MIX" || fail "the refused --fix changed SETUP.MIX"
+# Each block with a file but the fix left SETUP.MIX as it was; the
+# refused --fix of block 8, the last, made no SETUP.BAK, and nothing in
+# C:\SOUND is left but the program and SETUP.MIX (no temporary file).
+i=0
+while read -r state command; do
+    i=$((i + 1))
+    [ "$state" = - ] || [ "$i" -eq 7 ] || cmp -s "$work/states/$state.MIX" "$drive/KEPT$i.MIX" ||
+        fail "block $i ($command) changed SETUP.MIX"
+done <"$work/blocks"
 [ ! -e "$drive/SOUND/SETUP.BAK" ] || fail "the refused --fix made a SETUP.BAK"
+left=$(cd "$drive/SOUND" && ls | tr '\n' ' ')
+[ "$left" = "MIXCHECK.EXE SETUP.MIX " ] || fail "C:\\SOUND holds $left"
 cmp -s "$work/states/STERIO.MIX" "$work/host/block8.dir/SETUP.MIX" ||
     fail "the host's refused --fix changed the file"
 
