@@ -15,7 +15,8 @@ endforeach()
 
 include(GNUInstallDirs)
 install(TARGETS mixload mixcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${DOS_COM} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload)
+# The DOS programs, side by side.
+install(FILES ${DOS_COM} ${DOS_EXE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload)
 install(FILES ${DIST_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/stereo.mix ${CMAKE_SOURCE_DIR}/examples/mono.mix
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

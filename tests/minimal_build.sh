@@ -4,14 +4,14 @@
 # the build program, g++ and the assembler and linker it calls, so that no test,
 # emulator or packaging tool can be found. Then builds it, installs it,
 # and checks that the installed programs run, link no sanitizer runtime,
-# and that its MIXLOAD.COM is the main build's.
+# and that its MIXLOAD.COM and MIXCHECK.EXE are the main build's.
 #
 # usage: minimal_build.sh SOURCE_DIR CMAKE GENERATOR MAKE_PROGRAM CXX READELF NM
-#                         MIXLOAD.COM VERSION
+#                         MIXLOAD.COM VERSION MIXCHECK.EXE
 
 set -u
 source_dir=$1 cmake=$2 generator=$3 make_program=$4 cxx=$5 readelf=$6 nm=$7 com=$8
-version=$9
+version=$9 exe=${10}
 
 failures=0
 fail() {
@@ -49,6 +49,7 @@ share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix
 share/man/man1/mixcheck.1
 share/man/man1/mixload.1
+share/mixload/MIXCHECK.EXE
 share/mixload/MIXLOAD.COM"
 installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files:
@@ -57,6 +58,8 @@ expected:
 $expected"
 cmp -s "$com" "$work/prefix/share/mixload/MIXLOAD.COM" ||
     fail "its MIXLOAD.COM is not the main build's $com"
+cmp -s "$exe" "$work/prefix/share/mixload/MIXCHECK.EXE" ||
+    fail "its MIXCHECK.EXE is not the main build's $exe"
 
 for tool in mixload mixcheck; do
     program=$work/prefix/bin/$tool

@@ -240,6 +240,7 @@ static int finish_explain(const parse_state *p, const command *c)
 
 int parse_command(int argc, char **argv, command *c)
 {
+    start_report();
     *c = {};
     c->opt.routes[ROUTE_REGISTER] = c->opt.routes[ROUTE_DSP] = true;
     c->files = argv + 1;

@@ -316,6 +316,11 @@ void discard(reporter *)
     arena_used = 0;
 }
 
+void start_report(void)
+{
+    first_code = CODE_COUNT;
+}
+
 void print_explain_hint(void)
 {
     if (first_code != CODE_COUNT)

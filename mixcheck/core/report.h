@@ -93,8 +93,10 @@ void flush(reporter *r);
 void discard(reporter *r);
 
 // The closing line after all files, when a diagnostic was printed: the
-// first code shown, with --explain.
+// first code shown, with --explain. start_report forgets the codes shown,
+// so that a command run again in one process (the fuzzers) starts afresh.
 void print_explain_hint(void);
+void start_report(void);
 
 void print_file_error(const char *path, const char *text);
 [[noreturn]] void internal_error(const char *what);

@@ -8,12 +8,14 @@
 # `none`), and each case's own expectation.
 #
 # usage: qemu_cases.sh GROUP BOOT_IMG RELEASE_IMG MIXLOAD.COM HOST_MIXLOAD STEREO_MIX
-#   GROUP: examples | no_card | args | cpu | package | levels
-#   For package, RELEASE_IMG is the FreeDOS package's ZIP instead.
+#                      [HOST_MIXCHECK]
+#   GROUP: examples | no_card | args | cpu | package | levels | mixcheck
+#   For package and mixcheck, RELEASE_IMG is the FreeDOS package's ZIP
+#   instead; mixcheck compares MIXCHECK.EXE with HOST_MIXCHECK.
 # An empty BOOT_IMG skips the test (status 77).
 
 set -u
-group=$1 boot=$2 release=$3 com=$4 host=$5 stereo=$6
+group=$1 boot=$2 release=$3 com=$4 host=$5 stereo=$6 host_check=${7:-}
 here=$(dirname "$0")
 . "$here/freedos_lib.sh"
 
@@ -141,6 +143,61 @@ package)
     }
     [ "$level" = 0 ] || fail "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO left ERRORLEVEL $level"
     echo "package: 14 lines of stdout, ERRORLEVEL 0, as on the host"
+    ;;
+mixcheck)
+    # The FreeDOS package unpacked at the root of B:, with STERIO.MIX made
+    # from its STEREO.MIX with the typo. In B:\DOC\MIXLOAD, with B:\BIN on
+    # the PATH, MIXCHECK is typed as the manual types it; stdout and the
+    # ERRORLEVEL must be build/mixcheck's on the same bytes under the name
+    # typed (/? is the host's --help).
+    [ -n "$host_check" ] || fail "no HOST_MIXCHECK"
+    mkdir "$work/pkg"
+    (cd "$work/pkg" && unzip -q "$release") || fail "cannot unpack $release"
+    docs=$work/pkg/DOC/MIXLOAD
+    sed '1s/^stereo on/sterio on/' "$docs/STEREO.MIX" >"$docs/STERIO.MIX"
+    cmp -s "$docs/STEREO.MIX" "$docs/STERIO.MIX" && fail "no sterio in STERIO.MIX"
+    set -f   # "/?" is no file pattern
+    for run in "STEREO.MIX 0" "STERIO.MIX 1" "/? 0"; do
+        arg=${run% *} want=${run#* }
+        dir=$work/mc${want}_$(printf '%s' "$arg" | tr -cd 'A-Z')
+        mkdir "$dir"
+        level=$(sh "$here/qemu_run.sh" --no-sb16 "$boot" "$work/pkg" "$dir/B.IMG" 'B:' \
+            'cd \DOC\MIXLOAD' 'PATH B:\BIN' "MIXCHECK $arg > B:\OUT.TXT") || {
+            echo "FAIL: MIXCHECK $arg: the QEMU run did not finish" >&2
+            failures=$((failures + 1))
+            continue
+        }
+        if ! mcopy -n -i "$dir/B.IMG" ::/OUT.TXT "$dir/OUT.TXT" 2>/dev/null; then
+            echo "FAIL: MIXCHECK $arg: the run left no B:\OUT.TXT" >&2
+            failures=$((failures + 1))
+            continue
+        fi
+        mkdir "$dir/host"
+        host_args=$arg
+        case $arg in
+        '/?') host_args=--help ;;
+        *) cp "$docs/$arg" "$dir/host/$arg" ;;
+        esac
+        host_status=0
+        (cd "$dir/host" && "$host_check" "$host_args" >../host.lf 2>../host.err) || host_status=$?
+        sed 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
+        bad=
+        [ "$level" = "$want" ] || bad="ERRORLEVEL $level, not $want"
+        [ "$host_status" = "$want" ] || bad="${bad:+$bad; }the host's status is $host_status"
+        [ ! -s "$dir/host.err" ] || bad="${bad:+$bad; }the host wrote to stderr"
+        [ -s "$dir/host.lf" ] || bad="${bad:+$bad; }the host printed nothing"
+        cmp -s "$dir/host.out" "$dir/OUT.TXT" || bad="${bad:+$bad; }stdout differs from the host's"
+        if [ -n "$bad" ]; then
+            echo "FAIL: MIXCHECK $arg: $bad" >&2
+            diff "$dir/host.out" "$dir/OUT.TXT" | head -20 >&2
+            failures=$((failures + 1))
+            continue
+        fi
+        echo "MIXCHECK $arg: $(wc -l <"$dir/OUT.TXT") lines of stdout, ERRORLEVEL $level, as on the host"
+        # What the screen would show, for the record.
+        [ "$arg" != STERIO.MIX ] || tr -d '\r' <"$dir/OUT.TXT" | sed 's/^/    /'
+    done
+    set +f
     ;;
 levels)
     # The runner itself on levels that QEMU's 8-bit status alone cannot

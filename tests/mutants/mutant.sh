@@ -12,7 +12,8 @@
 # before its diff, as the suite in BUILD runs it, but with the programs
 # built from the copy in place of the suite's own (MIXLOAD.COM and its
 # .elf, build/mixload, the sanitized test build, mixcheck and its
-# sanitized twin): only those the test's command names are built. A gtest
+# sanitized twin, MIXCHECK.EXE): only those the test's command names are
+# built. A gtest
 # test stops at its first failed case. Every named test must fail; a mutant that passes one of them, a
 # patch that no longer applies and a copy that does not build are all
 # failures of this check. Each test's output is kept in
@@ -35,8 +36,8 @@ copy_build=$root/build
 
 # The product programs the suite's tests run, and the copy's target that
 # makes each.
-artifacts=(MIXLOAD.COM MIXLOAD.elf mixload tests/mixload_test mixcheck mixcheck_sanitized)
-targets=(mixload_com mixload_com mixload mixload_test mixcheck mixcheck_sanitized)
+artifacts=(MIXLOAD.COM MIXLOAD.elf mixload tests/mixload_test mixcheck mixcheck_sanitized MIXCHECK.EXE)
+targets=(mixload_com mixload_com mixload mixload_test mixcheck mixcheck_sanitized mixcheck_exe)
 
 prepare() {
     rm -rf "$root"

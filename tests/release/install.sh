@@ -31,6 +31,7 @@ share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix
 share/man/man1/mixcheck.1
 share/man/man1/mixload.1
+share/mixload/MIXCHECK.EXE
 share/mixload/$name.IMG
 share/mixload/$name.ZIP
 share/mixload/MIXLOAD.COM
@@ -41,7 +42,7 @@ $installed
 expected:
 $expected"
 
-for pair in MIXLOAD.COM:MIXLOAD.COM dist/$name.ZIP:$name.ZIP dist/$name.IMG:$name.IMG \
+for pair in MIXLOAD.COM:MIXLOAD.COM MIXCHECK.EXE:MIXCHECK.EXE dist/$name.ZIP:$name.ZIP dist/$name.IMG:$name.IMG \
             dist/freedos/MIXLOAD.ZIP:freedos/MIXLOAD.ZIP; do
     cmp -s "$build/${pair%:*}" "$prefix/share/mixload/${pair#*:}" ||
         fail "share/mixload/${pair#*:} is not $build/${pair%:*}"
