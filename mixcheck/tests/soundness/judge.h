@@ -166,6 +166,10 @@ inline layout match_layout(const std::string &bytes, const char *const *names, i
     size_t end = w.size();
     if (end > 2 && w[end - 1].text == "\x1a")
         end--;
+    // A final Ctrl-Z may also stand right after the last value, as COPY CON
+    // leaves it when the mark is typed at the end of the last line.
+    else if (end > 2 && w[end - 1].text.size() > 1 && w[end - 1].text.back() == '\x1a')
+        w[end - 1].text.pop_back();
     size_t words = end - 2;
     if (words % 2)
         return no_layout("an odd number of words after the header");
