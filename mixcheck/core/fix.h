@@ -21,4 +21,21 @@ struct fix_result {
 // name MIXLOAD would open for the file is checked.
 fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void *context);
 
+// What a front end gives the run of one --fix: where the mended text is
+// kept, how it takes the file's place, and where it is read back.
+struct fix_front {
+    void (*start)(void);                // the kept text emptied
+    emit_fn keep;
+    // The kept text in the file's place, a failure told: EXIT_CLEAN, or the
+    // status to end with (the file then as it was, or as the message says).
+    int (*write)(const char *path);
+    const unsigned char *(*mended)(long *length);
+};
+
+// --fix on one file's bytes: planned and told, written by the front end
+// when it changes anything, then the register-port route on the mended
+// text, whose warning and error lines are printed; the status.
+int fix_one(const options *opt, const char *path, const unsigned char *bytes, long size,
+            const fix_front *front);
+
 #endif

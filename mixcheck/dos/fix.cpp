@@ -204,15 +204,20 @@ static int write_fixed(const char *path)
     return EXIT_CLEAN;
 }
 
-// The register-port route on the mended text: its warning and error lines
-// are printed, and none is expected.
-static int check_fixed(const char *path)
+static void start_text(void)
 {
-    options quiet = {};
-    quiet.quiet = true;
-    quiet.routes[ROUTE_REGISTER] = true;
-    return check_file(&quiet, path, file_bytes, fixed_length, true);
+    fixed_length = 0;
 }
+
+// The mended text, from the far area into the file's buffer.
+static const unsigned char *mended_text(long *length)
+{
+    far_get(file_bytes, far_segment(), FAR_FIXED_OFFSET, fixed_length);
+    *length = fixed_length;
+    return file_bytes;
+}
+
+static const fix_front DOS_FIX = { start_text, keep, write_fixed, mended_text };
 
 static int fix_file(const options *opt, const char *path)
 {
@@ -220,37 +225,7 @@ static int fix_file(const options *opt, const char *path)
     int problem = load(path, &size, true);
     if (problem != EXIT_CLEAN)
         return problem;
-    source s;
-    init_source(&s, path, file_bytes, size);
-    route_counts counts = {};
-    reporter rep;
-    init_reporter(&rep, opt, &s, nullptr, &counts);
-    fixed_length = 0;
-    fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
-    if (!result.mended) {
-        flush(&rep);
-        if (!opt->quiet)
-            out("%s: not changed: it needs a change that cannot be made without a guess\n",
-                path);
-        return EXIT_STOPPED;
-    }
-    if (result.fixes == 0) {
-        discard(&rep);
-        if (!opt->quiet)
-            out("%s: nothing to fix\n", path);
-        far_get(file_bytes, far_segment(), FAR_FIXED_OFFSET, fixed_length);
-        return check_fixed(path);
-    }
-    int status = write_fixed(path);
-    if (status != EXIT_CLEAN) {
-        discard(&rep);
-        return status;
-    }
-    // The fixes are told once they are made.
-    flush(&rep);
-    if (!opt->quiet)
-        out("%s: rewritten with %d fix%s\n", path, result.fixes, result.fixes == 1 ? "" : "es");
-    return check_fixed(path);
+    return fix_one(opt, path, file_bytes, size, &DOS_FIX);
 }
 
 int fix_files(const options *opt)

@@ -81,15 +81,29 @@ static void keep(void *, const char *text, long length)
     fixed_length += length;
 }
 
-// The register-port route on the mended text: its warning and error lines
-// are printed, and none is expected.
-static int check_fixed(const char *path)
+static void start_text(void)
 {
-    options quiet = {};
-    quiet.quiet = true;
-    quiet.routes[ROUTE_REGISTER] = true;
-    return check_file(&quiet, path, (const unsigned char *)fixed_text, fixed_length, true);
+    fixed_length = 0;
 }
+
+// The mended text in the file's place, through replace_file's safe write.
+static int write_text(const char *path)
+{
+    if (replace_file(path, fixed_text, (size_t)fixed_length))
+        return EXIT_CLEAN;
+    char text[256];
+    snprintf(text, sizeof text, "cannot write the file, left as it was: %s", strerror(errno));
+    print_file_error(path, text);
+    return EXIT_CANT_WRITE;
+}
+
+static const unsigned char *mended_text(long *length)
+{
+    *length = fixed_length;
+    return (const unsigned char *)fixed_text;
+}
+
+static const fix_front HOST_FIX = { start_text, keep, write_text, mended_text };
 
 static int fix_file(const options *opt, const char *path)
 {
@@ -97,39 +111,7 @@ static int fix_file(const options *opt, const char *path)
     int problem = load(path, &size, true);
     if (problem != EXIT_CLEAN)
         return problem;
-    source s;
-    init_source(&s, path, file_bytes, size);
-    route_counts counts = {};
-    reporter rep;
-    init_reporter(&rep, opt, &s, nullptr, &counts);
-    fixed_length = 0;
-    fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
-    if (!result.mended) {
-        flush(&rep);
-        if (!opt->quiet)
-            out("%s: not changed: it needs a change that cannot be made without a guess\n",
-                path);
-        return EXIT_STOPPED;
-    }
-    if (result.fixes == 0) {
-        discard(&rep);
-        if (!opt->quiet)
-            out("%s: nothing to fix\n", path);
-        return check_fixed(path);
-    }
-    if (!replace_file(path, fixed_text, (size_t)fixed_length)) {
-        discard(&rep);
-        char text[256];
-        snprintf(text, sizeof text, "cannot write the file, left as it was: %s",
-                 strerror(errno));
-        print_file_error(path, text);
-        return EXIT_CANT_WRITE;
-    }
-    // The fixes are told once they are made.
-    flush(&rep);
-    if (!opt->quiet)
-        out("%s: rewritten with %d fix%s\n", path, result.fixes, result.fixes == 1 ? "" : "es");
-    return check_fixed(path);
+    return fix_one(opt, path, file_bytes, size, &HOST_FIX);
 }
 
 static int fix_files(const command *c)

@@ -1,0 +1,52 @@
+// The run of one --fix, the same for every front end: the plan, the write
+// the front end does, the fixed: lines told only once the file is
+// written, and the check of the result.
+
+#include "mixcheck/core/check.h"
+#include "mixcheck/core/fix.h"
+
+// The register-port route on the mended text: its warning and error lines
+// are printed, and none is expected.
+static int check_mended(const char *path, const fix_front *front)
+{
+    options quiet = {};
+    quiet.quiet = true;
+    quiet.routes[ROUTE_REGISTER] = true;
+    long length;
+    const unsigned char *text = front->mended(&length);
+    return check_file(&quiet, path, text, length, true);
+}
+
+int fix_one(const options *opt, const char *path, const unsigned char *bytes, long size,
+            const fix_front *front)
+{
+    source s;
+    init_source(&s, path, bytes, size);
+    route_counts counts = {};
+    reporter rep;
+    init_reporter(&rep, opt, &s, nullptr, &counts);
+    front->start();
+    fix_result result = plan_fix(&rep, &s, true, front->keep, nullptr);
+    if (!result.mended) {
+        flush(&rep);
+        if (!opt->quiet)
+            out("%s: not changed: it needs a change that cannot be made without a guess\n",
+                path);
+        return EXIT_STOPPED;
+    }
+    if (result.fixes == 0) {
+        discard(&rep);
+        if (!opt->quiet)
+            out("%s: nothing to fix\n", path);
+        return check_mended(path, front);
+    }
+    int status = front->write(path);
+    if (status != EXIT_CLEAN) {
+        discard(&rep);
+        return status;
+    }
+    flush(&rep);
+    if (!opt->quiet)
+        out("%s: rewritten with %d fix%s\n", path, result.fixes, result.fixes == 1 ? "" : "es");
+    return check_mended(path, front);
+}
