@@ -28,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "dos_program.h"
 #include "machine.h"
 #include "sim/card.h"
+#include "support/register_case.h"
 #include "support/run_case.h"
 
 const int SHIFTS = 128;                 // the runtime's read size
@@ -101,44 +103,15 @@ static void write_stdout(const uint8_t *bytes, size_t count)
     dos_out.append((const char *)bytes, count);
 }
 
-// busy_delay's offset in the program's segment, from the linked program's
-// symbols; 0 when it is not there.
-static uint32_t busy_delay_offset(void)
-{
-    std::string command = "'" + nm + "' -C '" + elf + "'";
-    FILE *symbols = popen(command.c_str(), "r");
-    if (!symbols)
-        return 0;
-    uint32_t offset = 0;
-    char line[512];
-    while (fgets(line, sizeof line, symbols)) {
-        unsigned address;
-        char type;
-        int name_at = 0;
-        if (sscanf(line, "%x %c %n", &address, &type, &name_at) == 2 && name_at > 0 &&
-            strncmp(line + name_at, "busy_delay(", 11) == 0 && (type == 't' || type == 'T'))
-            offset = address;
-    }
-    pclose(symbols);
-    return offset;
-}
-
-const uint8_t RETURN_32[] = { 0x66, 0xC3 };   // retl: the code calls with calll
-
+// The .COM with busy_delay returning at once, in a machine that counts
+// blocks.
 static bool open_machine(std::string *error)
 {
-    std::ifstream in(com_path, std::ios::binary);
-    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (image.empty()) {
-        *error = "cannot read " + com_path;
-        return false;
-    }
-    uint32_t delay = busy_delay_offset();
-    if (delay < MACHINE_LOAD_OFFSET || delay + sizeof RETURN_32 > MACHINE_LOAD_OFFSET + image.size()) {
-        *error = "no busy_delay in the symbols of " + elf;
-        return false;
-    }
-    memcpy(&image[delay - MACHINE_LOAD_OFFSET], RETURN_32, sizeof RETURN_32);
+    dos_program program;
+    program.path = com_path;
+    program.nm = nm;
+    program.elf = elf;
+    program.skip_busy_delay = true;
     machine_io io = {};
     io.port_in = port_in;
     io.port_out = port_out;
@@ -146,13 +119,7 @@ static bool open_machine(std::string *error)
     machine_options options;
     options.exact = false;
     options.budget = BLOCK_BUDGET;
-    char message[256];
-    if (!machine_open((const uint8_t *)image.data(), image.size(), io, options, "MIXLOAD.COM",
-                      message, sizeof message)) {
-        *error = message;
-        return false;
-    }
-    return true;
+    return open_program(&program, "MIXLOAD.COM", io, options, error);
 }
 
 // What one run gave, its trace packed and without the busy waits.
@@ -279,45 +246,22 @@ int main(int argc, char **argv)
 
     for (const auto &path : files) {
         std::string name = path.substr(path.rfind('/') + 1);
-        testing::RegisterTest("file", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [path, name]() -> testing::Test * {
-                                  struct t : testing::Test {
-                                      std::string path, name;
-                                      void TestBody() override
-                                      {
-                                          std::string bytes = file_bytes(path);
-                                          ASSERT_FALSE(bytes.empty()) << "cannot read " << path;
-                                          sweep(name, bytes);
-                                      }
-                                  };
-                                  auto *test = new t;
-                                  test->path = path;
-                                  test->name = name;
-                                  return test;
-                              });
+        register_case("file", name, [path, name] {
+            std::string bytes = file_bytes(path);
+            ASSERT_FALSE(bytes.empty()) << "cannot read " << path;
+            sweep(name, bytes);
+        });
     }
     for (const auto &name : cases) {
         std::string path = cases_dir + "/" + name + ".case";
-        testing::RegisterTest("golden", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [path, name]() -> testing::Test * {
-                                  struct t : testing::Test {
-                                      std::string path, name;
-                                      void TestBody() override
-                                      {
-                                          run_case c;
-                                          std::string error;
-                                          ASSERT_TRUE(load_case(path, &c, &error)) << error;
-                                          ASSERT_EQ(1u, c.files.size()) << "a case with one file";
-                                          ASSERT_FALSE(c.fail_close || c.fail_getc || c.fail_call)
-                                              << "a case that fails no call";
-                                          sweep(name, c.files[0].second);
-                                      }
-                                  };
-                                  auto *test = new t;
-                                  test->path = path;
-                                  test->name = name;
-                                  return test;
-                              });
+        register_case("golden", name, [path, name] {
+            run_case c;
+            std::string error;
+            ASSERT_TRUE(load_case(path, &c, &error)) << error;
+            ASSERT_EQ(1u, c.files.size()) << "a case with one file";
+            ASSERT_FALSE(c.fail_close || c.fail_getc || c.fail_call) << "a case that fails no call";
+            sweep(name, c.files[0].second);
+        });
     }
     int status = RUN_ALL_TESTS();
     machine_close();

@@ -14,15 +14,16 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "dos_program.h"
 #include "machine.h"
 #include "sim/card.h"
+#include "support/register_case.h"
 #include "support/run_case.h"
 
 static std::string host, com_path, nm = "nm", elf;
@@ -67,55 +68,23 @@ static long passes(const std::map<uint32_t, long> &runs)
     return fewest;
 }
 
-// busy_delay's address and size from `nm -S -C`.
-static bool find_delay(std::string *error)
-{
-    std::string command = "'" + nm + "' -S -C '" + elf + "'";
-    FILE *symbols = popen(command.c_str(), "r");
-    if (!symbols) {
-        *error = "cannot run " + command;
-        return false;
-    }
-    char line[512];
-    while (fgets(line, sizeof line, symbols)) {
-        unsigned address, size;
-        char type;
-        int name_at = 0;
-        if (sscanf(line, "%x %x %c %n", &address, &size, &type, &name_at) == 3 && name_at > 0 &&
-            strncmp(line + name_at, "busy_delay(", 11) == 0) {
-            delay_start = address;
-            delay_end = address + size;
-        }
-    }
-    pclose(symbols);
-    if (delay_end <= delay_start) {
-        *error = "no busy_delay with a size in the symbols of " + elf;
-        return false;
-    }
-    return true;
-}
-
+// The .COM in a machine that sees every instruction, and busy_delay's
+// place from the linked program's symbols.
 static bool open_machine(std::string *error)
 {
-    if (!find_delay(error))
-        return false;
-    std::ifstream in(com_path, std::ios::binary);
-    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (image.empty()) {
-        *error = "cannot read " + com_path;
-        return false;
-    }
+    dos_program program;
+    program.path = com_path;
+    program.nm = nm;
+    program.elf = elf;
     machine_io io = {};
     io.port_in = port_in;
     io.port_out = port_out;
     io.on_instruction = on_instruction;
     machine_options options;        // exact: every instruction is seen
-    char message[256];
-    if (!machine_open((const uint8_t *)image.data(), image.size(), io, options, "MIXLOAD.COM",
-                      message, sizeof message)) {
-        *error = message;
+    if (!open_program(&program, "MIXLOAD.COM", io, options, error))
         return false;
-    }
+    delay_start = program.delay_start;
+    delay_end = program.delay_end;
     return true;
 }
 
@@ -195,25 +164,9 @@ int main(int argc, char **argv)
                   { "dsp-slow", CARD_DSP_SLOW }, { "none", CARD_NONE } };
     for (const auto &path : files) {
         std::string file = path.substr(path.rfind('/') + 1);
-        for (const auto &c : cards) {
-            std::string name = file + "_" + c.name;
-            const char *card_name = c.name;
-            card_kind kind = c.kind;
-            testing::RegisterTest("busy_delay", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                                  [path, card_name, kind]() -> testing::Test * {
-                                      struct t : testing::Test {
-                                          std::string path;
-                                          const char *card_name = nullptr;
-                                          card_kind kind = CARD_REGISTER;
-                                          void TestBody() override { check(path, card_name, kind); }
-                                      };
-                                      auto *test = new t;
-                                      test->path = path;
-                                      test->card_name = card_name;
-                                      test->kind = kind;
-                                      return test;
-                                  });
-        }
+        for (const auto &c : cards)
+            register_case("busy_delay", file + "_" + c.name,
+                          [path, c] { check(path, c.name, c.kind); });
     }
     int status = RUN_ALL_TESTS();
     machine_close();

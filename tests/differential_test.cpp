@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/generate.h"
+#include "support/register_case.h"
 #include "support/run_case.h"
 
 static std::string card, host, host_test, dosrun, com, cases_dir;
@@ -107,47 +108,24 @@ int main(int argc, char **argv)
 
     for (const auto &path : case_files(cases_dir)) {
         std::string name = path.substr(path.rfind('/') + 1);
-        testing::RegisterTest("golden", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [path, name]() -> testing::Test * {
-                                  struct t : testing::Test {
-                                      std::string path, name;
-                                      void TestBody() override
-                                      {
-                                          run_case c;
-                                          std::string error;
-                                          ASSERT_TRUE(load_case(path, &c, &error)) << error;
-                                          compare(c, name);
-                                      }
-                                  };
-                                  auto *test = new t;
-                                  test->path = path;
-                                  test->name = name;
-                                  return test;
-                              });
+        register_case("golden", name, [path, name] {
+            run_case c;
+            std::string error;
+            ASSERT_TRUE(load_case(path, &c, &error)) << error;
+            compare(c, name);
+        });
     }
     for (int i = 0; i < generated; i++) {
         uint32_t file_seed = seed + (uint32_t)i;
         std::string name = "seed_" + std::to_string(file_seed);
-        testing::RegisterTest("generated", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [file_seed, name]() -> testing::Test * {
-                                  struct t : testing::Test {
-                                      uint32_t file_seed = 0;
-                                      std::string name;
-                                      void TestBody() override
-                                      {
-                                          generated_file g = generate_mix_file(file_seed);
-                                          run_case c;
-                                          c.has_args = true;
-                                          c.args = { "gen" };
-                                          c.files = { { "gen.mix", g.bytes } };
-                                          compare(c, name + " (" + g.kind + ")");
-                                      }
-                                  };
-                                  auto *test = new t;
-                                  test->file_seed = file_seed;
-                                  test->name = name;
-                                  return test;
-                              });
+        register_case("generated", name, [file_seed, name] {
+            generated_file g = generate_mix_file(file_seed);
+            run_case c;
+            c.has_args = true;
+            c.args = { "gen" };
+            c.files = { { "gen.mix", g.bytes } };
+            compare(c, name + " (" + g.kind + ")");
+        });
     }
     return RUN_ALL_TESTS();
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_program.h"
 #include "machine.h"
 #include "support/generate.h"
 #include "support/run_case.h"
@@ -74,11 +75,8 @@ static std::string read_whole(const std::string &path)
 
 static bool open_machine(std::string *error)
 {
-    std::string image = read_whole(exe_path);
-    if (image.empty()) {
-        *error = "cannot read " + exe_path;
-        return false;
-    }
+    dos_program program;
+    program.path = exe_path;
     machine_io io = {};
     io.port_in = no_card;
     io.port_out = port_out;
@@ -87,13 +85,7 @@ static bool open_machine(std::string *error)
     machine_options options;
     options.exact = false;
     options.budget = BLOCK_BUDGET;
-    char message[256];
-    if (!machine_open((const uint8_t *)image.data(), image.size(), io, options, "MIXCHECK.EXE",
-                      message, sizeof message)) {
-        *error = message;
-        return false;
-    }
-    return true;
+    return open_program(&program, "MIXCHECK.EXE", io, options, error);
 }
 
 // Text as a DOS program writes it: CR LF for each LF.

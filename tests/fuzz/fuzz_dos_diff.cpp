@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "alignment.h"
+#include "dos_program.h"
 #include "host_run.h"
 #include "machine.h"
 #include "sim/card.h"
@@ -100,13 +101,8 @@ static void report_coverage(void)
 static void open_machine(void)
 {
     const char *path = getenv("MIXLOAD_FUZZ_COM");
-    if (!path)
-        path = MIXLOAD_COM_PATH;
-    static uint8_t image[MACHINE_MAX_COM_SIZE + 1];
-    FILE *file = fopen(path, "rb");
-    com_size = file ? fread(image, 1, sizeof image, file) : 0;
-    if (file)
-        fclose(file);
+    dos_program program;
+    program.path = path ? path : MIXLOAD_COM_PATH;
     machine_io io = {};
     io.port_in = dos_port_in;
     io.port_out = dos_port_out;
@@ -115,13 +111,12 @@ static void open_machine(void)
     machine_options options;
     options.exact = false;
     options.budget = BLOCK_BUDGET;
-    char error[256];
-    if (com_size == 0 || !machine_open(image, com_size, io, options, "MIXLOAD.COM", error,
-                                       sizeof error)) {
-        fprintf(stderr, "fuzz.dos_diff: cannot run %s: %s\n", path,
-                com_size ? error : "cannot read it");
+    std::string error;
+    if (!open_program(&program, "MIXLOAD.COM", io, options, &error)) {
+        fprintf(stderr, "fuzz.dos_diff: cannot run %s\n", error.c_str());
         exit(1);
     }
+    com_size = program.image.size();
     atexit(report_coverage);
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_program.h"
 #include "machine.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/report.h"
@@ -43,7 +44,6 @@ const unsigned long long BLOCK_BUDGET = 20000000;
 const uint32_t IMAGE_SPACE = 0x40000;
 const size_t BLOCK_COUNTERS = 16384;
 const size_t PAIR_COUNTERS = 16384;
-const size_t MAX_EXE_SIZE = 0x30000;
 
 __attribute__((used, section("__libfuzzer_extra_counters")))
 static uint8_t exe_counters[BLOCK_COUNTERS + PAIR_COUNTERS];
@@ -123,13 +123,8 @@ static void host_end(int status)
 static void open_machine(void)
 {
     const char *path = getenv("MIXLOAD_FUZZ_EXE");
-    if (!path)
-        path = MIXCHECK_EXE_PATH;
-    static uint8_t image[MAX_EXE_SIZE];
-    FILE *file = fopen(path, "rb");
-    size_t size = file ? fread(image, 1, sizeof image, file) : 0;
-    if (file)
-        fclose(file);
+    dos_program program;
+    program.path = path ? path : MIXCHECK_EXE_PATH;
     machine_io io = {};
     io.port_in = port_in;
     io.port_out = port_out;
@@ -139,11 +134,9 @@ static void open_machine(void)
     machine_options options;
     options.exact = false;
     options.budget = BLOCK_BUDGET;
-    char error[256] = "larger than the fuzzer takes";
-    if (size == 0 || size == sizeof image ||
-        !machine_open(image, size, io, options, "MIXCHECK.EXE", error, sizeof error)) {
-        fprintf(stderr, "fuzz.mixcheck_dos: cannot run %s: %s\n", path,
-                size ? error : "cannot read it");
+    std::string error;
+    if (!open_program(&program, "MIXCHECK.EXE", io, options, &error)) {
+        fprintf(stderr, "fuzz.mixcheck_dos: cannot run %s\n", error.c_str());
         exit(1);
     }
 }

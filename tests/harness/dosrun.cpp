@@ -11,6 +11,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "dos_program.h"
 #include "machine.h"
 #include "sim/sim.h"
 
@@ -44,9 +48,6 @@ static int symbol_count;
 static unsigned long long outside_count;   // before the first symbol or out of segment
 static int last_symbol = -1;
 
-// A .COM of up to MACHINE_MAX_COM_SIZE bytes, or a small-model .EXE.
-const size_t MAX_PROGRAM_SIZE = 0x30000;
-static uint8_t program_bytes[MAX_PROGRAM_SIZE + 1];
 static uint8_t stdin_bytes[0x10000];
 
 static void usage(void)
@@ -114,7 +115,7 @@ static int by_count(const void *a, const void *b)
     return by_address(a, b);
 }
 
-// Reads the text symbols of `nm -n` output: "address type name" lines.
+// Reads the text symbols of `nm -n` output.
 static bool load_symbols(const char *path)
 {
     FILE *file = fopen(path, "r");
@@ -122,38 +123,21 @@ static bool load_symbols(const char *path)
         setup_error("%s: cannot open the symbol file", path);
         return false;
     }
-    int room = 0;
-    char line[512];
-    while (fgets(line, sizeof line, file)) {
-        unsigned long long address;
-        char type;
-        int name_at = 0;
-        if (sscanf(line, "%llx %c %n", &address, &type, &name_at) != 2 ||
-            name_at == 0)
-            continue;
-        // The rest of the line, so that `nm -C` names with spaces work.
-        char *name = line + name_at;
-        name[strcspn(name, "\r\n")] = '\0';
-        if (type != 'T' && type != 't' && type != 'W' && type != 'w')
-            continue;
-        if (symbol_count == room) {
-            room = room ? room * 2 : 64;
-            symbols = (symbol *)realloc(symbols, room * sizeof *symbols);
-            if (!symbols) {
-                fclose(file);
-                setup_error("out of memory");
-                return false;
-            }
-        }
-        symbol *s = &symbols[symbol_count++];
-        s->address = address;
-        snprintf(s->name, sizeof s->name, "%.127s", name);
-        s->count = 0;
-    }
+    std::vector<text_symbol> listed = read_text_symbols(file);
     fclose(file);
-    if (symbol_count == 0) {
+    if (listed.empty()) {
         setup_error("%s: no text symbols", path);
         return false;
+    }
+    symbols = (symbol *)calloc(listed.size(), sizeof *symbols);
+    if (!symbols) {
+        setup_error("out of memory");
+        return false;
+    }
+    for (const text_symbol &t : listed) {
+        symbol *s = &symbols[symbol_count++];
+        s->address = t.address;
+        snprintf(s->name, sizeof s->name, "%.127s", t.name.c_str());
     }
     qsort(symbols, symbol_count, sizeof *symbols, by_address);
     return true;
@@ -242,28 +226,6 @@ static bool parse_options(int argc, char **argv)
     return true;
 }
 
-static long read_program(uint8_t *image)
-{
-    FILE *file = fopen(opt.program, "rb");
-    if (!file) {
-        setup_error("%s: cannot open", opt.program);
-        return -1;
-    }
-    size_t size = fread(image, 1, MAX_PROGRAM_SIZE + 1, file);
-    bool failed = ferror(file);
-    fclose(file);
-    if (failed) {
-        setup_error("%s: cannot read", opt.program);
-        return -1;
-    }
-    if (size > MAX_PROGRAM_SIZE) {
-        setup_error("%s: larger than %zu bytes, too big for DOS",
-                    opt.program, MAX_PROGRAM_SIZE);
-        return -1;
-    }
-    return size;
-}
-
 static void write_stdout(const uint8_t *bytes, size_t count)
 {
     fwrite(bytes, 1, count, stdout);
@@ -297,9 +259,11 @@ int main(int argc, char **argv)
         if (!load_symbols(opt.symbols_path))
             return finish(EXIT_SETUP);
     }
-    long size = read_program(program_bytes);
-    if (size < 0)
+    std::string program, error;
+    if (!read_program(opt.program, &program, &error)) {
+        setup_error("%s", error.c_str());
         return finish(EXIT_SETUP);
+    }
     machine_io io = {};
     io.port_in = sim_in;
     io.port_out = sim_out;
@@ -310,9 +274,10 @@ int main(int argc, char **argv)
     // An .EXE reads dosrun's standard input as its handle 0.
     size_t stdin_size = isatty(0) ? 0 : fread(stdin_bytes, 1, sizeof stdin_bytes, stdin);
     machine_set_stdin(stdin_bytes, stdin_size);
-    char error[256];
-    if (!machine_open(program_bytes, size, io, opt.machine, opt.program, error, sizeof error)) {
-        setup_error("%s", error);
+    char message[256];
+    if (!machine_open((const uint8_t *)program.data(), program.size(), io, opt.machine, opt.program,
+                      message, sizeof message)) {
+        setup_error("%s", message);
         return finish(EXIT_SETUP);
     }
     if (!machine_run(opt.arg_count, opt.args, &result)) {
