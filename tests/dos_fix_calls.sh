@@ -15,6 +15,7 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 dosrun=$1 exe=$2 fixes=$3
+# shellcheck disable=SC2016 # run at exit, by the trap
 make_work 'chmod -R u+w "$work"'
 
 old=$fixes/case_crlf.mix

@@ -18,6 +18,7 @@ fail_now() {
 }
 
 # make_work [COMMAND]: $work, a fresh folder, removed at exit after COMMAND runs.
+# shellcheck disable=SC2120 # COMMAND may be left out
 make_work() {
     work=$(mktemp -d) || fail_now "no temp folder"
     trap "${1:+$1; }"'rm -rf "$work"' EXIT

@@ -16,6 +16,7 @@ img=$1 epoch_file=$2 mformat=$3 qemu=$4
 MESSAGE='Not a boot disk: remove it and press a key'
 
 qemu_pid=
+# shellcheck disable=SC2016 # run at exit, by the trap
 make_work '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null'
 export MTOOLS_SKIP_CHECK=1 HOME="$work"
 epoch=$(cat "$epoch_file") || exit 1
