@@ -6,11 +6,12 @@
 #
 # usage: catalogue.sh README.md CTEST BUILD_DIR
 set -u
+. "$(dirname "$0")/lib.sh"
 readme=$1 ctest=$2 build=$3
 tests=$("$ctest" --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
-[ -n "$tests" ] || { echo "FAIL: ctest lists no test" >&2; exit 1; }
+[ -n "$tests" ] || fail_now "ctest lists no test"
 entries=$(grep '^- `' "$readme" | sed 's/:.*//' | grep -o '`[^`]*`' | tr -d '`')
-[ -n "$entries" ] || { echo "FAIL: $readme has no entry" >&2; exit 1; }
+[ -n "$entries" ] || fail_now "$readme has no entry"
 
 # matches NAME ENTRY: NAME is ENTRY, or starts with ENTRY less its *.
 matches() {
@@ -21,20 +22,19 @@ matches() {
     return 1
 }
 
-failures=0
 for test in $tests; do
     found=0
     for entry in $entries; do
         if matches "$test" "$entry"; then found=1; break; fi
     done
-    [ $found -eq 1 ] || { echo "FAIL: $readme has no entry for the test $test" >&2; failures=$((failures + 1)); }
+    [ $found -eq 1 ] || fail "$readme has no entry for the test $test"
 done
 for entry in $entries; do
     found=0
     for test in $tests; do
         if matches "$test" "$entry"; then found=1; break; fi
     done
-    [ $found -eq 1 ] || { echo "FAIL: $readme names $entry, which is no test" >&2; failures=$((failures + 1)); }
+    [ $found -eq 1 ] || fail "$readme names $entry, which is no test"
 done
 [ $failures -eq 0 ] || exit 1
 echo "$readme: $(printf '%s\n' $tests | wc -l) tests, each with its entry"

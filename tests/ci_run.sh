@@ -8,16 +8,10 @@
 # usage: ci_run.sh SOURCE_DIR
 
 set -u
+. "$(dirname "$0")/lib.sh"
 source_dir=$1
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 clone=$work/clone
 mkdir -p "$clone/.ci" "$clone/scripts"
 cp "$source_dir/.ci/run" "$clone/.ci/run" && cp "$source_dir/scripts/test" "$clone/scripts/" || exit 1

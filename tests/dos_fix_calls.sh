@@ -13,14 +13,10 @@
 # table of failed calls.
 # usage: dos_fix_calls.sh DOSRUN MIXCHECK.EXE FIX_DIR
 set -u
+. "$(dirname "$0")/lib.sh"
 dosrun=$1 exe=$2 fixes=$3
-work=$(mktemp -d) || exit 1
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck disable=SC2016 # run at exit, by the trap
+make_work 'chmod -R u+w "$work"'
 
 old=$fixes/case_crlf.mix
 new=$fixes/case_crlf.fixed

@@ -14,18 +14,12 @@
 # usage: example_build.sh SOURCE_DIR CMAKE NINJA CXX MAKE GOLDEN_CASE
 
 set -u
+. "$(dirname "$0")/lib.sh"
 source_dir=$1 cmake=$2 ninja=$3 cxx=$4 make=$5 golden_case=$6
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 sed -n '/^--- trace$/,$p' "$golden_case" | sed 1d >"$work/trace.expected"
-[ -s "$work/trace.expected" ] || { echo "FAIL: no trace in $golden_case" >&2; exit 1; }
+[ -s "$work/trace.expected" ] || fail_now "no trace in $golden_case"
 
 # bin FOLDER TOOL...: a PATH folder holding those tools, by their names.
 bin() {

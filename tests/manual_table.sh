@@ -24,11 +24,11 @@
 #
 # usage: manual_table.sh MANUAL.md GOLDEN_DIR CTEST BUILD_DIR
 set -u
+. "$(dirname "$0")/lib.sh"
 table=$1 golden=$2 ctest=$3 build=$4
 root=$(cd "$golden/../.." && pwd) || exit 1
 
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 
 # check TABLE GOLDEN ROOT TESTS: prints a FAIL line for each fault and a
 # summary; exits 1 on any fault. TESTS holds the ctest names, one a line.
@@ -219,16 +219,14 @@ sound='| statement | asserted by |
 printf '%s\n' "$sound" >"$work/sound.md"
 check "$work/sound.md" "$work/golden" "$work" "$work/known" >"$work/sound.out" 2>&1 || {
     cat "$work/sound.out" >&2
-    echo "FAIL: the checker refuses sound rows" >&2
-    exit 1
+    fail_now "the checker refuses sound rows"
 }
 planted=0
 while IFS='|' read -r why says row; do
     planted=$((planted + 1))
     printf '| statement | asserted by |\n|---|---|\n|%s\n' "$row" >"$work/planted.md"
     if check "$work/planted.md" "$work/golden" "$work" "$work/known" >"$work/planted.out" 2>&1; then
-        echo "FAIL: the checker passes a planted row ($why):|$row" >&2
-        exit 1
+        fail_now "the checker passes a planted row ($why):|$row"
     elif ! grep -qF "$says" "$work/planted.out"; then
         echo "FAIL: on a planted row ($why) the checker does not say \"$says\":" >&2
         cat "$work/planted.out" >&2
@@ -252,9 +250,9 @@ a golden file not a case|`check.sh`: a file of the golden folder must be a .case
 a row with no line|the row cites no line and no URL| a run | nothing at all |
 a bare case name|`ok.case` is not a line of any cited file| a run | `ok.case` |
 EOF
-[ "$planted" -gt 0 ] || { echo "FAIL: no planted row" >&2; exit 1; }
+[ "$planted" -gt 0 ] || fail_now "no planted row"
 
 "$ctest" --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' >"$work/tests.txt"
-[ -s "$work/tests.txt" ] || { echo "FAIL: ctest lists no test" >&2; exit 1; }
+[ -s "$work/tests.txt" ] || fail_now "ctest lists no test"
 check "$table" "$golden" "$root" "$work/tests.txt" || exit 1
 echo "the checker itself failed on each of its $planted planted rows"

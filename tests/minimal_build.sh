@@ -10,17 +10,11 @@
 #                         MIXLOAD.COM VERSION MIXCHECK.EXE
 
 set -u
+. "$(dirname "$0")/lib.sh"
 source_dir=$1 cmake=$2 generator=$3 make_program=$4 cxx=$5 readelf=$6 nm=$7 com=$8
 version=$9 exe=${10}
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir "$work/bin"
 for tool in "$cmake" "$make_program" "$cxx" "$(command -v as)" "$(command -v ld)"; do
     ln -s "$tool" "$work/bin/$(basename "$tool")" || exit 1
@@ -28,7 +22,7 @@ done
 
 run() {
     env -i HOME="$work" PATH="$work/bin" "$@" >"$work/log" 2>&1 ||
-        { cat "$work/log" >&2; echo "FAIL: $*" >&2; exit 1; }
+        { cat "$work/log" >&2; fail_now "$*"; }
 }
 run cmake -S "$source_dir" -B "$work/build" -G "$generator" -DBUILD_TESTING=OFF \
     -DMIXLOAD_PACKAGE=OFF

@@ -6,9 +6,9 @@
 # file and touches no port either, with or without a card.
 # usage: mixcheck_old_cpu.sh DOSRUN MIXCHECK.EXE MIXFILE
 set -u
+. "$(dirname "$0")/lib.sh"
 dosrun=$1 exe=$2 mixfile=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 cp "$mixfile" "$work/SETUP.MIX"
 cd "$work" || exit 1
 printf 'MIXCHECK needs a 386 or later.\r\n' >want

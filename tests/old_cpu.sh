@@ -3,9 +3,9 @@
 # status 4 and touch no port, running only 8086 instructions until then.
 # usage: old_cpu.sh DOSRUN MIXLOAD.COM MIXFILE
 set -u
+. "$(dirname "$0")/lib.sh"
 dosrun=$1 com=$2 mixfile=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 cp "$mixfile" "$work/setup.mix"
 cd "$work" || exit 1
 printf 'MIXLOAD needs a 386 or later.\r\n' >want

@@ -3,10 +3,10 @@
 # it is cut out of the README and run like any golden case.
 #   readme_sample.sh README.md golden_test GOLDEN_TEST_OPTIONS...
 set -eu
+. "$(dirname "$0")/lib.sh"
 readme=$1
 shift
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-awk '/^```/ { if (inside) exit; inside = 1; next } inside' "$readme" >"$dir/sample.case"
-grep -q '^--- trace' "$dir/sample.case" || { echo "no sample case in $readme"; exit 1; }
-"$@" --cases="$dir"
+make_work
+awk '/^```/ { if (inside) exit; inside = 1; next } inside' "$readme" >"$work/sample.case"
+grep -q '^--- trace' "$work/sample.case" || { echo "no sample case in $readme"; exit 1; }
+"$@" --cases="$work"

@@ -5,16 +5,15 @@
 #
 # usage: trace_unwritable.sh MIXLOAD EXAMPLES_DIR
 set -u
+. "$(dirname "$0")/lib.sh"
 mixload=$1 examples=$2
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 cd "$examples" || exit 1
 MIXLOAD_CARD=dsp MIXLOAD_TRACE="$work/no/such/folder/trace" "$mixload" stereo \
     >"$work/out" 2>"$work/err"
 status=$?
-failures=0
-[ $status -eq 64 ] || { echo "FAIL: status $status, expected 64" >&2; failures=1; }
-[ ! -s "$work/out" ] || { echo "FAIL: stdout: $(cat "$work/out")" >&2; failures=1; }
+[ $status -eq 64 ] || fail "status $status, expected 64"
+[ ! -s "$work/out" ] || fail "stdout: $(cat "$work/out")"
 grep -q "MIXLOAD_TRACE=.*cannot create the trace file" "$work/err" ||
-    { echo "FAIL: stderr: $(cat "$work/err")" >&2; failures=1; }
+    fail "stderr: $(cat "$work/err")"
 [ $failures -eq 0 ] && echo "an unwritable trace: status 64, a message, nothing run"

@@ -21,18 +21,11 @@
 # usage: manual_check.sh DOSBOX MIXCHECK.EXE HOST_MIXCHECK MANUAL EXAMPLES_DIR
 
 set -u
-. "$(dirname "$0")/dosbox_lib.sh"
+. "$(dirname "$0")/../lib.sh"
 dosbox=$1 exe=$2 host=$3 manual=$4 examples=$5
 case $host in /*) ;; *) host=$(pwd)/$host ;; esac
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 
 # The page's width for a block's lines, less their indent of 4.
 WIDTH=74
@@ -101,7 +94,7 @@ awk -v out="$work/manual" '
         }
         print text > (out "/prose.txt")
         print blocks > (out "/count")
-    }' "$manual" || { echo "FAIL: no section CHECKING A MIX FILE in $manual" >&2; exit 1; }
+    }' "$manual" || fail_now "no section CHECKING A MIX FILE in $manual"
 
 count=$(cat "$work/manual/count")
 want_count=$(printf '%s\n' "$BLOCKS" | wc -l)
@@ -113,7 +106,7 @@ this test runs:
 $(printf '%s\n' "$BLOCKS" | cut -d' ' -f2-)" >&2
     exit 1
 fi
-[ "$count" -eq "$want_count" ] || { echo "FAIL: $count blocks, expected $want_count" >&2; exit 1; }
+[ "$count" -eq "$want_count" ] || fail_now "$count blocks, expected $want_count"
 
 # The sentences that the extra runs below check, as the section has them.
 for sentence in 'MIXCHECK SETUP.MIX leaves ERRORLEVEL 0 on it' \

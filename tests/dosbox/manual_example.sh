@@ -12,17 +12,10 @@
 # usage: manual_example.sh DOSBOX MIXLOAD.COM HOST_MIXLOAD MANUAL EXAMPLES_DIR
 
 set -u
-. "$(dirname "$0")/dosbox_lib.sh"
+. "$(dirname "$0")/../lib.sh"
 dosbox=$1 com=$2 host=$3 manual=$4 examples=$5
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 
 # The example: the indented block from its @ECHO OFF to :MIXOK.
 awk '/^    @ECHO OFF$/ { n = 0; block = "" }
@@ -30,7 +23,7 @@ awk '/^    @ECHO OFF$/ { n = 0; block = "" }
      /^    :MIXOK$/ && n > 1 { printf "%s", block; found = 1; exit }
      !/^    / { block = ""; n = 0 }
      END { exit !found }' "$manual" >"$work/example" ||
-    { echo "FAIL: no ERRORLEVEL example in $manual" >&2; exit 1; }
+    fail_now "no ERRORLEVEL example in $manual"
 grep -q '^IF ERRORLEVEL 3 ' "$work/example" || fail "the example has no branch for ERRORLEVEL 3"
 sed -n 2p "$work/example" | grep -q '^C:\\SOUND\\MIXLOAD C:\\SOUND\\SETUP.MIX$' ||
     fail "the example does not call MIXLOAD right after @ECHO OFF"

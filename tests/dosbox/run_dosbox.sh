@@ -7,24 +7,18 @@
 # usage: run_dosbox.sh DOSBOX MIXLOAD.COM HOST_MIXLOAD EXAMPLES_DIR
 
 set -u
-. "$(dirname "$0")/dosbox_lib.sh"
+. "$(dirname "$0")/../lib.sh"
 dosbox=$1
 com=$2
 host=$3
 examples=$4
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-work=$(mktemp -d) || fail "no temp folder"
-trap 'rm -rf "$work"' EXIT
+make_work
 drive=$work/c
 mkdir "$drive"
 
-cp "$com" "$drive/MIXLOAD.COM" || fail "no $com"
-cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail "no stereo.mix"
+cp "$com" "$drive/MIXLOAD.COM" || fail_now "no $com"
+cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail_now "no stereo.mix"
 
 # Over 256 bytes, so the 128-byte input buffer is refilled several times
 # and "FMR" straddles a refill. CR LF line ends, a tab, a negative number,
@@ -36,7 +30,7 @@ cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail "no stereo.mix"
     printf 'CDROML 16 CDROMR 16 MASTERL 300 MASTERR 7\r\n\032'
 } > "$drive/BIG.MIX"
 [ "$(dd if="$drive/BIG.MIX" bs=1 skip=255 count=3 2>/dev/null)" = FMR ] ||
-    fail "BIG.MIX is not laid out as meant"
+    fail_now "BIG.MIX is not laid out as meant"
 
 {
     printf '@echo off\r\n'
@@ -58,31 +52,26 @@ cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail "no stereo.mix"
     printf 'exit\r\n'
 } > "$drive/TEST.BAT"
 
-run_dosbox "$dosbox" "$work" "$drive/TEST.BAT"
+run_dosbox "$dosbox" "$work" "$drive/TEST.BAT" || exit 1
 
-failures=0
 check_file() {  # NAME EXPECTED-FILE
     if [ ! -f "$drive/$1" ]; then
-        echo "FAIL: DOSBox left no $1" >&2
-        failures=$((failures + 1))
+        fail "DOSBox left no $1"
     elif ! cmp -s "$2" "$drive/$1"; then
-        echo "FAIL: $1 differs from what was expected:" >&2
+        fail "$1 differs from what was expected:"
         od -c "$drive/$1" | head -20 >&2
         echo "expected:" >&2
         od -c "$2" | head -20 >&2
-        failures=$((failures + 1))
     fi
 }
 check_status() {  # NAME EXPECTED
     if [ ! -f "$drive/$1" ]; then
-        echo "FAIL: DOSBox left no $1" >&2
-        failures=$((failures + 1))
+        fail "DOSBox left no $1"
         return
     fi
     got=$(tr -d '\r\n ' < "$drive/$1")
     if [ "$got" != "$2" ]; then
-        echo "FAIL: $1: ERRORLEVEL $got, expected $2" >&2
-        failures=$((failures + 1))
+        fail "$1: ERRORLEVEL $got, expected $2"
     fi
 }
 
@@ -94,10 +83,10 @@ printf 'fopen failed.\r\n' > "$work/out2.expected"
 mkdir "$work/host"
 cp "$drive/BIG.MIX" "$work/host/big.mix"
 (cd "$work/host" && MIXLOAD_CARD=dsp "$host" big > out.lf)
-[ $? -eq 0 ] || fail "the host build failed on big.mix"
+[ $? -eq 0 ] || fail_now "the host build failed on big.mix"
 sed 's/$/\r/' "$work/host/out.lf" > "$work/out3.expected"
 grep -q "$(printf '\032') 7" "$work/out3.expected" ||
-    fail "the host build did not read 0x1A as a byte"
+    fail_now "the host build did not read 0x1A as a byte"
 
 check_file OUT1.TXT "$work/out1.expected"
 check_status RC1.TXT 0
@@ -110,7 +99,7 @@ check_status RC4.TXT 1
 # The help as the host build prints it (its text is a golden case), in CR LF.
 "$host" '/?' | sed 's/$/\r/' > "$work/out5.expected"
 [ "$(wc -l < "$work/out5.expected")" -eq 4 ] && head -n 1 "$work/out5.expected" | grep -q '^MIXLOAD [0-9]' ||
-    fail "the host build's help is not 4 lines starting with MIXLOAD and the version"
+    fail_now "the host build's help is not 4 lines starting with MIXLOAD and the version"
 check_file OUT5.TXT "$work/out5.expected"
 check_status RC5.TXT 0
 check_file OUT6.TXT "$work/out1.expected"

@@ -27,30 +27,25 @@
 set -u
 boot=$1 com=$2 host=$3 case_mixfiles=$4 golden=$5 examples=$6 bochs=${7:-bochs}
 here=$(dirname "$0")
-. "$here/freedos_lib.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$here/../lib.sh"
 freedos_start "$boot"
 
 # The table: NAME and where the file comes from, one line each.
 mkdir -p "$work/b/M" "$work/b/O" "$work/host"
-cp "$com" "$work/b/MIXLOAD.COM" || fail "no $com"
-cp "$examples/stereo.mix" "$work/b/M/STEREO.MIX" || fail "no stereo.mix"
-cp "$examples/mono.mix" "$work/b/M/MONO.MIX" || fail "no mono.mix"
+cp "$com" "$work/b/MIXLOAD.COM" || fail_now "no $com"
+cp "$examples/stereo.mix" "$work/b/M/STEREO.MIX" || fail_now "no stereo.mix"
+cp "$examples/mono.mix" "$work/b/M/MONO.MIX" || fail_now "no mono.mix"
 {
     echo "STEREO examples/stereo.mix"
     echo "MONO examples/mono.mix"
     "$case_mixfiles" "$golden" "$work/b/M"
-} >"$work/table" || fail "cannot take the golden cases' mix files"
+} >"$work/table" || fail_now "cannot take the golden cases' mix files"
 files=$(wc -l <"$work/table")
 
 # A: the boot floppy's copy, with the batch, the level writer and the
 # program that ends Bochs.
-cp "$boot" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail "cannot copy $boot"
-assemble_com "$here/shutdown.s" "$work/SHUTDOWN.COM" || fail "cannot assemble shutdown.s"
+cp "$boot" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $boot"
+assemble_com "$here/shutdown.s" "$work/SHUTDOWN.COM" || fail_now "cannot assemble shutdown.s"
 write_level() {
     printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"
 }
@@ -68,12 +63,12 @@ write_level() {
     printf 'A:\\SHUTDOWN\r\n'
 } >"$work/AUTOEXEC.BAT"
 for f in AUTOEXEC.BAT EL.BAT SHUTDOWN.COM; do
-    mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail "cannot write $f onto A:"
+    mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
 done
 
-mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail "mformat failed"
+mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
 mcopy -s -i "$work/B.IMG" "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O" ::/ ||
-    fail "cannot fill B:"
+    fail_now "cannot fill B:"
 
 # sound: driver=dummy keeps the SB16 from opening ALSA for recording when a
 # byte starts an input DMA; wavemode=1 makes it log the DSP lines.
@@ -97,14 +92,14 @@ started=$(date +%s%N)
     </dev/null >term.out 2>&1)
 status=$?
 ms=$((($(date +%s%N) - started) / 1000000))
-[ $status -ne 124 ] || fail "Bochs did not end within 120 s"
+[ $status -ne 124 ] || fail_now "Bochs did not end within 120 s"
 grep -q 'Shutdown port: shutdown requested' "$work/term.out" "$work/bochs.log" || {
     tail -20 "$work/bochs.log" >&2
-    fail "Bochs ended (status $status) without the batch's shutdown"
+    fail_now "Bochs ended (status $status) without the batch's shutdown"
 }
-[ -s "$work/sb16.log" ] || fail "Bochs wrote no SB16 log"
+[ -s "$work/sb16.log" ] || fail_now "Bochs wrote no SB16 log"
 
-mcopy -s -n -i "$work/B.IMG" ::/O "$work/dos" || fail "cannot read B:\\O back"
+mcopy -s -n -i "$work/B.IMG" ::/O "$work/dos" || fail_now "cannot read B:\\O back"
 
 # The record: out lines, cut at each probe into run1, run2, ...
 mkdir "$work/runs"
@@ -132,16 +127,16 @@ function hex2(v) { return length(v) == 1 ? "0" v : v }
 /DSP Buffer status read, result [0-9a-f]+$/ { seen["status"]++ }
 END {
     printf "%d %d %d %d %d\n", run, seen["port"], seen["reset"], seen["data"], seen["status"]
-}' "$work/sb16.log" >"$work/counts" || fail "cannot parse the SB16 log"
+}' "$work/sb16.log" >"$work/counts" || fail_now "cannot parse the SB16 log"
 read -r runs n_port n_reset n_data n_status <"$work/counts"
 for kind in "port:$n_port:Write access to 0x022f (value = ...): unsupported port!" \
     "reset:$n_reset:DSP Reset port write value N" \
     "data:$n_data:DSP Data port write, value N" \
     "status:$n_status:DSP Buffer status read, result N"; do
     count=${kind#*:}; count=${count%%:*}
-    [ "$count" -gt 0 ] || fail "the SB16 log has no line \"${kind#*:*:}\"; Bochs's settings or log format changed"
+    [ "$count" -gt 0 ] || fail_now "the SB16 log has no line \"${kind#*:*:}\"; Bochs's settings or log format changed"
 done
-[ "$runs" -eq "$files" ] || fail "the SB16 log holds $runs probes for $files files"
+[ "$runs" -eq "$files" ] || fail_now "the SB16 log holds $runs probes for $files files"
 
 # What the SB16 made of STEREO.MIX, the first file, as the manual tells it:
 # 43h ignored, 41h a command with two operand bytes, and B5h (the register
@@ -149,10 +144,10 @@ done
 awk '/Write access to 0x022f/ { run++ } run == 1' "$work/sb16.log" >"$work/stereo.log"
 for line in 'unknown DSP command 43, ignored' 'DSP command 41 with 2 arg bytes' \
     'DMA initialized. Cmd b5'; do
-    grep -qF "$line" "$work/stereo.log" || fail "the SB16 did not log \"$line\" for STEREO.MIX"
+    grep -qF "$line" "$work/stereo.log" || fail_now "the SB16 did not log \"$line\" for STEREO.MIX"
 done
 
-failures=0 equal=0 i=0
+equal=0 i=0
 printf '%-8s %-44s %6s %s\n' FILE FROM STDOUT ERRORLEVEL
 while read -r name from; do
     i=$((i + 1))

@@ -17,20 +17,13 @@
 set -u
 group=$1 boot=$2 release=$3 com=$4 host=$5 stereo=$6 host_check=${7:-}
 here=$(dirname "$0")
-. "$here/freedos_lib.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$here/../lib.sh"
 freedos_start "$boot"
 
 # B: for the folder case: the program and the example as SOUND\SETUP.MIX.
 mkdir "$work/tree" "$work/tree/SOUND"
-cp "$com" "$work/tree/MIXLOAD.COM" || fail "no $com"
-cp "$stereo" "$work/tree/SOUND/SETUP.MIX" || fail "no $stereo"
-
-failures=0
+cp "$com" "$work/tree/MIXLOAD.COM" || fail_now "no $com"
+cp "$stereo" "$work/tree/SOUND/SETUP.MIX" || fail_now "no $stereo"
 
 # one NAME EXPECT_STATUS EXPECT_OUT QEMU_OPTIONS B_SOURCE MIXLOAD_ARGS
 #   EXPECT_OUT: "N lines", or the one line the program must print.
@@ -45,13 +38,11 @@ one() {
     # shellcheck disable=SC2086 # options are words
     level=$(sh "$here/qemu_run.sh" $options "$boot" "$b_source" "$dir/B.IMG" \
         "B:\\MIXLOAD $arg > B:\\OUT.TXT") || {
-        echo "FAIL: $name: the QEMU run did not finish" >&2
-        failures=$((failures + 1))
+        fail "$name: the QEMU run did not finish"
         return
     }
     if ! mcopy -n -i "$dir/B.IMG" ::/OUT.TXT "$dir/OUT.TXT" 2>/dev/null; then
-        echo "FAIL: $name: the run left no B:\\OUT.TXT" >&2
-        failures=$((failures + 1))
+        fail "$name: the run left no B:\\OUT.TXT"
         return
     fi
 
@@ -88,12 +79,11 @@ one() {
     [ "$host_status" = "$want_status" ] || bad="${bad:+$bad; }the host's status is $host_status"
     cmp -s "$dir/host.out" "$dir/OUT.TXT" || bad="${bad:+$bad; }stdout differs from the host's on card $card"
     if [ -n "$bad" ]; then
-        echo "FAIL: $name: $bad" >&2
+        fail "$name: $bad"
         echo "DOS stdout:" >&2
         od -c "$dir/OUT.TXT" | head -20 >&2
         echo "host stdout (CR LF):" >&2
         od -c "$dir/host.out" | head -20 >&2
-        failures=$((failures + 1))
         return
     fi
     unit=lines
@@ -129,19 +119,19 @@ package)
     # The FreeDOS package unpacked at the root of B:, as the package tools
     # lay it out, and its example run from there.
     mkdir "$work/pkg"
-    (cd "$work/pkg" && unzip -q "$release") || fail "cannot unpack $release"
+    (cd "$work/pkg" && unzip -q "$release") || fail_now "cannot unpack $release"
     level=$(sh "$here/qemu_run.sh" --sb16 "$boot" "$work/pkg" "$work/P.IMG" 'B:' \
-        '\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO > \OUT.TXT') || fail "the QEMU run did not finish"
-    mcopy -n -i "$work/P.IMG" ::/OUT.TXT "$work/OUT.TXT" || fail "the run left no B:\OUT.TXT"
+        '\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO > \OUT.TXT') || fail_now "the QEMU run did not finish"
+    mcopy -n -i "$work/P.IMG" ::/OUT.TXT "$work/OUT.TXT" || fail_now "the run left no B:\OUT.TXT"
     mkdir "$work/host"
     cp "$work/pkg/DOC/MIXLOAD/STEREO.MIX" "$work/host/STEREO.mix"
     (cd "$work/host" && MIXLOAD_CARD=dsp "$host" STEREO) | sed 's/$/\r/' >"$work/host.out"
-    [ "$(wc -l <"$work/host.out")" -eq 14 ] || fail "the host printed $(wc -l <"$work/host.out") lines"
+    [ "$(wc -l <"$work/host.out")" -eq 14 ] || fail_now "the host printed $(wc -l <"$work/host.out") lines"
     cmp -s "$work/host.out" "$work/OUT.TXT" || {
         od -c "$work/OUT.TXT" | head -20 >&2
-        fail "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO printed other than the host"
+        fail_now "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO printed other than the host"
     }
-    [ "$level" = 0 ] || fail "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO left ERRORLEVEL $level"
+    [ "$level" = 0 ] || fail_now "\BIN\MIXLOAD.COM \DOC\MIXLOAD\STEREO left ERRORLEVEL $level"
     echo "package: 14 lines of stdout, ERRORLEVEL 0, as on the host"
     ;;
 mixcheck)
@@ -150,12 +140,12 @@ mixcheck)
     # the PATH, MIXCHECK is typed as the manual types it; stdout and the
     # ERRORLEVEL must be build/mixcheck's on the same bytes under the name
     # typed (/? is the host's --help).
-    [ -n "$host_check" ] || fail "no HOST_MIXCHECK"
+    [ -n "$host_check" ] || fail_now "no HOST_MIXCHECK"
     mkdir "$work/pkg"
-    (cd "$work/pkg" && unzip -q "$release") || fail "cannot unpack $release"
+    (cd "$work/pkg" && unzip -q "$release") || fail_now "cannot unpack $release"
     docs=$work/pkg/DOC/MIXLOAD
     sed '1s/^stereo on/sterio on/' "$docs/STEREO.MIX" >"$docs/STERIO.MIX"
-    cmp -s "$docs/STEREO.MIX" "$docs/STERIO.MIX" && fail "no sterio in STERIO.MIX"
+    cmp -s "$docs/STEREO.MIX" "$docs/STERIO.MIX" && fail_now "no sterio in STERIO.MIX"
     set -f   # "/?" is no file pattern
     for run in "STEREO.MIX 0" "STERIO.MIX 1" "/? 0"; do
         arg=${run% *} want=${run#* }
@@ -163,13 +153,11 @@ mixcheck)
         mkdir "$dir"
         level=$(sh "$here/qemu_run.sh" --no-sb16 "$boot" "$work/pkg" "$dir/B.IMG" 'B:' \
             'cd \DOC\MIXLOAD' 'PATH B:\BIN' "MIXCHECK $arg > B:\OUT.TXT") || {
-            echo "FAIL: MIXCHECK $arg: the QEMU run did not finish" >&2
-            failures=$((failures + 1))
+            fail "MIXCHECK $arg: the QEMU run did not finish"
             continue
         }
         if ! mcopy -n -i "$dir/B.IMG" ::/OUT.TXT "$dir/OUT.TXT" 2>/dev/null; then
-            echo "FAIL: MIXCHECK $arg: the run left no B:\OUT.TXT" >&2
-            failures=$((failures + 1))
+            fail "MIXCHECK $arg: the run left no B:\OUT.TXT"
             continue
         fi
         mkdir "$dir/host"
@@ -188,9 +176,8 @@ mixcheck)
         [ -s "$dir/host.lf" ] || bad="${bad:+$bad; }the host printed nothing"
         cmp -s "$dir/host.out" "$dir/OUT.TXT" || bad="${bad:+$bad; }stdout differs from the host's"
         if [ -n "$bad" ]; then
-            echo "FAIL: MIXCHECK $arg: $bad" >&2
+            fail "MIXCHECK $arg: $bad"
             diff "$dir/host.out" "$dir/OUT.TXT" | head -20 >&2
-            failures=$((failures + 1))
             continue
         fi
         echo "MIXCHECK $arg: $(wc -l <"$dir/OUT.TXT") lines of stdout, ERRORLEVEL $level, as on the host"
@@ -207,20 +194,18 @@ levels)
     for n in 128 255; do
         printf "\270$(printf '\\%03o' $n)\114\315\041" >"$work/levels/EXIT$n.COM"
         got=$(sh "$here/qemu_run.sh" "$boot" "$work/levels" "$work/L.IMG" "B:\\EXIT$n") || {
-            echo "FAIL: levels: the run of EXIT$n did not finish" >&2
-            failures=$((failures + 1))
+            fail "levels: the run of EXIT$n did not finish"
             continue
         }
         if [ "$got" != $n ]; then
-            echo "FAIL: levels: EXIT$n gave ERRORLEVEL $got" >&2
-            failures=$((failures + 1))
+            fail "levels: EXIT$n gave ERRORLEVEL $got"
         else
             echo "EXIT$n: ERRORLEVEL $got"
         fi
     done
     ;;
 *)
-    fail "unknown group $group"
+    fail_now "unknown group $group"
     ;;
 esac
 

@@ -23,7 +23,7 @@
 # QEMU error, the body never finished), with QEMU's output on stderr.
 #
 # How the level gets out: after the body, IF ERRORLEVEL tests
-# (freedos_lib.sh) write the level to A:\ERRLEVEL.TXT and run A:\QEXIT
+# (tests/lib.sh) write the level to A:\ERRLEVEL.TXT and run A:\QEXIT
 # with it, which writes it to QEMU's isa-debug-exit port; QEMU then exits
 # with status 2N+1. That status is 8 bits, so it carries N's low 7 bits
 # and the file on A: the rest; the two must agree.
@@ -64,13 +64,11 @@ die() {
     exit 1
 }
 
-work=$(mktemp -d) || die "no temp folder"
-trap 'rm -rf "$work"' EXIT
+here=$(dirname "$0")
+. "$here/../lib.sh"
+make_work
 # mtools reads no configuration of the user's, and checks no geometry.
 export MTOOLS_SKIP_CHECK=1 HOME="$work"
-
-here=$(dirname "$0")
-. "$here/freedos_lib.sh"
 assemble_com "$here/qexit.s" "$work/QEXIT.COM" || die "cannot assemble qexit.s"
 
 [ -f "$boot" ] || die "no boot floppy $boot"

@@ -3,9 +3,9 @@
 # tests, it has to stop with a report containing TEXT within SECONDS.
 # usage: expect_finding.sh FUZZER SEEDS SECONDS TEXT
 set -u
+. "$(dirname "$0")/../lib.sh"
 fuzzer=$1 seeds=$2 seconds=$3 text=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir "$work/corpus"
 cp "$seeds"/* "$work/corpus"/
 "$fuzzer" -max_total_time="$seconds" -seed=1 -max_len=4096 -print_final_stats=1 \

@@ -3,12 +3,12 @@
 # stdout, exit status, port trace and, where it matters, stderr.
 # usage: run_case.sh DOSRUN PROGRAM_DIR CASE
 set -u
+. "$(dirname "$0")/../lib.sh"
 dosrun=$1
 bin=$2
 case=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 cd "$work" || exit 1
 failures=0
 

@@ -11,18 +11,13 @@
 # usage: boot_sector.sh IMG EPOCH_FILE MFORMAT QEMU
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 img=$1 epoch_file=$2 mformat=$3 qemu=$4
 MESSAGE='Not a boot disk: remove it and press a key'
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
 qemu_pid=
-trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null; rm -rf "$work"' EXIT
+# shellcheck disable=SC2016 # run at exit, by the trap
+make_work '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null'
 export MTOOLS_SKIP_CHECK=1 HOME="$work"
 epoch=$(cat "$epoch_file") || exit 1
 
@@ -33,7 +28,7 @@ bytes() {
 
 serial=$(printf '%08x' "$epoch")
 SOURCE_DATE_EPOCH=$epoch "$mformat" -C -i "$work/plain.img" -f 1440 -v MIXLOAD -N "$serial" :: ||
-    { echo "FAIL: mformat" >&2; exit 1; }
+    fail_now "mformat"
 [ "$(bytes "$img" 0 62)" = "$(bytes "$work/plain.img" 0 62)" ] ||
     fail "the BPB (0 to 3Dh) is not mformat's: $(bytes "$img" 0 62)"
 [ "$(bytes "$img" 446 66)" = "$(bytes "$work/plain.img" 446 66)" ] ||

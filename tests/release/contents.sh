@@ -12,6 +12,7 @@
 #                    LICENSE UNZIP ZIPINFO MCOPY MDIR MINFO MIXCHECK.EXE
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 zip=$1 img=$2 com=$3 version=$4 epoch_file=$5 examples=$6 license=$7
 unzip=$8 zipinfo=$9
 shift 9
@@ -20,14 +21,7 @@ mcopy=$1 mdir=$2 minfo=$3 exe=$4
 FILES="MIXLOAD.COM MIXCHECK.EXE MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
 TEXTS="MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 export MTOOLS_SKIP_CHECK=1 HOME="$work" LC_ALL=C TZ=UTC0
 epoch=$(cat "$epoch_file") || exit 1
 

@@ -7,13 +7,8 @@
 # usage: docs_in_step.sh MIXLOAD.1 MANUAL EXAMPLE.MIX
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 man=$1 manual=$2 example=$3
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 man_statuses=$(awk '/^\.Sh / { in_section = ($0 == ".Sh EXIT STATUS") }
                     in_section && /^\.It [0-9]+$/ { print $2 }' "$man" | tr '\n' ' ')

@@ -9,20 +9,14 @@
 # usage: dosbox_image.sh DOSBOX IMG HOST_MIXLOAD MCOPY
 
 set -u
-. "$(dirname "$0")/../dosbox/dosbox_lib.sh"
+. "$(dirname "$0")/../lib.sh"
 dosbox=$1 img=$2 host=$3 mcopy=$4
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-work=$(mktemp -d) || fail "no temp folder"
-trap 'rm -rf "$work"' EXIT
+make_work
 drive=$work/c
 mkdir "$drive" "$work/host"
 # A copy, so that nothing DOSBox does can reach the build's image.
-cp "$img" "$work/FLOPPY.IMG" || fail "no $img"
+cp "$img" "$work/FLOPPY.IMG" || fail_now "no $img"
 
 EXAMPLES="STEREO MONO"
 {
@@ -35,33 +29,29 @@ EXAMPLES="STEREO MONO"
     printf 'exit\r\n'
 } >"$drive/TEST.BAT"
 
-run_dosbox "$dosbox" "$work" "$drive/TEST.BAT"
+run_dosbox "$dosbox" "$work" "$drive/TEST.BAT" || exit 1
 
-failures=0
 for name in $EXAMPLES; do
     MTOOLS_SKIP_CHECK=1 HOME=$work "$mcopy" -n -i "$img" "::$name.MIX" "$work/host/$name.mix" ||
-        fail "$name.MIX is not on the image"
+        fail_now "$name.MIX is not on the image"
     (cd "$work/host" && MIXLOAD_CARD=dsp "$host" "$name" >"$name.lf") ||
-        fail "the host build failed on $name.MIX"
+        fail_now "the host build failed on $name.MIX"
     sed 's/$/\r/' "$work/host/$name.lf" >"$work/$name.expected"
     [ "$(wc -l <"$work/$name.expected")" -eq 14 ] ||
-        fail "the host build printed $(wc -l <"$work/$name.expected") lines for $name.MIX, not 14"
+        fail_now "the host build printed $(wc -l <"$work/$name.expected") lines for $name.MIX, not 14"
 
     if [ ! -f "$drive/$name.OUT" ]; then
-        echo "FAIL: A:\\MIXLOAD A:\\$name left no output; DOSBox said:" >&2
+        fail "A:\\MIXLOAD A:\\$name left no output; DOSBox said:"
         cat "$work/dosbox.log" >&2
-        failures=$((failures + 1))
     elif ! cmp -s "$work/$name.expected" "$drive/$name.OUT"; then
-        echo "FAIL: A:\\MIXLOAD A:\\$name printed:" >&2
+        fail "A:\\MIXLOAD A:\\$name printed:"
         od -c "$drive/$name.OUT" | head -20 >&2
         echo "expected:" >&2
         od -c "$work/$name.expected" | head -20 >&2
-        failures=$((failures + 1))
     fi
     level=$(tr -d '\r\n ' <"$drive/$name.RC" 2>/dev/null)
     if [ "$level" != 0 ]; then
-        echo "FAIL: A:\\MIXLOAD A:\\$name left ERRORLEVEL '$level', expected 0" >&2
-        failures=$((failures + 1))
+        fail "A:\\MIXLOAD A:\\$name left ERRORLEVEL '$level', expected 0"
     fi
 done
 

@@ -19,15 +19,11 @@
 #                        GENERATOR MAKE_PROGRAM CXX BUILD_TYPE PRIMARY_SITE UNZIP GIT
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 package=$1 dist=$2 names=$3 epoch_file=$4 source_dir=$5 cmake=$6 generator=$7
 make_program=$8 cxx=$9
 shift 9
 build_type=$1 primary_site=$2 unzip=$3 git=$4
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 commit=""
 if [ -e "$source_dir/.git" ]; then
@@ -36,25 +32,24 @@ if [ -e "$source_dir/.git" ]; then
         "$git" -C "$source_dir" diff --stat HEAD -- | tail -n 5
         exit 77
     fi
-    commit=$("$git" -C "$source_dir" log -1 --format='%ct %H') || fail "git log in $source_dir"
+    commit=$("$git" -C "$source_dir" log -1 --format='%ct %H') || fail_now "git log in $source_dir"
 fi
 
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir "$work/package" "$work/export"
-(cd "$work/package" && "$unzip" -q "$package") || fail "cannot unpack $package"
+(cd "$work/package" && "$unzip" -q "$package") || fail_now "cannot unpack $package"
 (cd "$work/export" && "$unzip" -q "$work/package/SOURCE/MIXLOAD/SOURCES.ZIP") ||
-    fail "cannot unpack SOURCE/MIXLOAD/SOURCES.ZIP"
+    fail_now "cannot unpack SOURCE/MIXLOAD/SOURCES.ZIP"
 tree=$work/export/mixload
-[ -f "$tree/CMakeLists.txt" ] || fail "SOURCES.ZIP holds no mixload/CMakeLists.txt"
+[ -f "$tree/CMakeLists.txt" ] || fail_now "SOURCES.ZIP holds no mixload/CMakeLists.txt"
 [ ! -e "$tree/.git" ] && ! "$git" -C "$tree" rev-parse --git-dir >/dev/null 2>&1 ||
-    fail "$tree is inside a git work tree; set TMPDIR to a folder outside any"
+    fail_now "$tree is inside a git work tree; set TMPDIR to a folder outside any"
 
 filled=$(cat "$tree/dist/commit.txt")
 echo "$filled" | grep -Eqx '[0-9]+ [0-9a-f]{40}' ||
-    fail "dist/commit.txt in SOURCES.ZIP holds '$filled', not the commit's date and id"
+    fail_now "dist/commit.txt in SOURCES.ZIP holds '$filled', not the commit's date and id"
 [ -z "$commit" ] || [ "$filled" = "$commit" ] ||
-    fail "dist/commit.txt holds '$filled', the commit is '$commit'"
+    fail_now "dist/commit.txt holds '$filled', the commit is '$commit'"
 
 epoch=$(cat "$epoch_file") || exit 1
 if [ "$epoch" = "${filled% *}" ]; then
@@ -66,22 +61,20 @@ fi
 
 (cd "$tree" && sh scripts/example) >"$work/example.log" 2>&1 &&
     [ "$(tail -n 1 "$work/example.log")" = "--- exit status 0" ] ||
-    { tail -n 20 "$work/example.log" >&2; fail "scripts/example does not run in the export"; }
+    { tail -n 20 "$work/example.log" >&2; fail_now "scripts/example does not run in the export"; }
 
 "$cmake" -S "$tree" -B "$tree/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=OFF \
     -DMIXLOAD_PACKAGE=ON -DMIXLOAD_PRIMARY_SITE="$primary_site" >"$work/configure.log" 2>&1 ||
-    { cat "$work/configure.log" >&2; fail "the export does not configure"; }
+    { cat "$work/configure.log" >&2; fail_now "the export does not configure"; }
 "$cmake" --build "$tree/build" >"$work/build.log" 2>&1 ||
-    { tail -n 30 "$work/build.log" >&2; fail "the export does not build"; }
+    { tail -n 30 "$work/build.log" >&2; fail_now "the export does not build"; }
 [ "$(cat "$tree/build/dist.work/epoch")" = "$epoch" ] ||
-    fail "the export's timestamp is $(cat "$tree/build/dist.work/epoch"), the build's $epoch"
+    fail_now "the export's timestamp is $(cat "$tree/build/dist.work/epoch"), the build's $epoch"
 
-failures=0
 for name in $names; do
     if ! cmp "$dist/$name" "$tree/build/dist/$name"; then
-        echo "FAIL: the export's $name differs from the build's" >&2
-        failures=$((failures + 1))
+        fail "the export's $name differs from the build's"
     fi
     sha256sum "$dist/$name" "$tree/build/dist/$name" | sed "s|$work/||"
 done

@@ -12,20 +12,13 @@
 #                           HOST_MIXLOAD UNZIP GIT MFORMAT MCOPY DOSBOX
 
 set -u
-. "$(dirname "$0")/../dosbox/dosbox_lib.sh"
+. "$(dirname "$0")/../lib.sh"
 package=$1 classic=$2 version=$3 epoch_file=$4 source_dir=$5 host=$6 unzip=$7 git=$8
 mformat=$9
 shift 9
 mcopy=$1 dosbox=$2
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 export MTOOLS_SKIP_CHECK=1 HOME="$work" LC_ALL=C TZ=UTC0
 epoch=$(cat "$epoch_file") || exit 1
 

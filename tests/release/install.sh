@@ -7,22 +7,17 @@
 # usage: install.sh CMAKE BUILD_DIR NAME
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 cmake=$1 build=$2 name=$3
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-prefix=$(mktemp -d) || exit 1
-trap 'rm -rf "$prefix"' EXIT
+make_work
+prefix=$work
 unset DESTDIR
 "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1
 status=$?
 [ $status -eq 0 ] || cat "$prefix.log" >&2
 rm -f "$prefix.log"
-[ $status -eq 0 ] || { echo "FAIL: cmake --install (status $status)" >&2; exit 1; }
+[ $status -eq 0 ] || fail_now "cmake --install (status $status)"
 
 expected="bin/mixcheck
 bin/mixload

@@ -5,23 +5,21 @@
 # usage: man_lint.sh MANDOC PAGE...
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 mandoc=$1
 shift
 SECTIONS="NAME SYNOPSIS DESCRIPTION ENVIRONMENT EXIT STATUS EXAMPLES SEE ALSO"
 
-failures=0
 for page in "$@"; do
     messages=$("$mandoc" -T lint -W warning "$page" 2>&1)
     status=$?
     if [ $status -ne 0 ] || [ -n "$messages" ]; then
-        echo "FAIL: mandoc -T lint on $page (status $status):" >&2
+        fail "mandoc -T lint on $page (status $status):"
         echo "$messages" >&2
-        failures=$((failures + 1))
     fi
     sections=$(sed -n 's/^\.Sh //p' "$page" | tr '\n' ' ')
     if [ "$sections" != "$SECTIONS " ]; then
-        echo "FAIL: $page has the sections $sections, expected $SECTIONS" >&2
-        failures=$((failures + 1))
+        fail "$page has the sections $sections, expected $SECTIONS"
     fi
 done
 [ $failures -eq 0 ] || exit 1

@@ -7,27 +7,25 @@
 # usage: reproducible.sh DIST_DIR "NAME..." CMAKE PACKAGE_SCRIPT PACKAGE_ARGS...
 
 set -u
+. "$(dirname "$0")/../lib.sh"
 dist=$1 names=$2 cmake=$3 script=$4
 shift 4
 
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+make_work
 
 for run in first second; do
     # ZIP and FAT times have two-second steps: a later run must not be
     # able to hide a clock reading inside one step.
     [ $run = second ] && sleep 3
     "$cmake" "$@" -DOUT_DIR="$work/$run/dist" -DWORK_DIR="$work/$run/work" -P "$script" \
-        >"$work/$run.log" 2>&1 || { cat "$work/$run.log" >&2; echo "FAIL: the $run run" >&2; exit 1; }
+        >"$work/$run.log" 2>&1 || { cat "$work/$run.log" >&2; fail_now "the $run run"; }
 done
 
-failures=0
 for name in $names; do
     made=$dist/$name
     for run in first second; do
         if ! cmp "$made" "$work/$run/dist/$name"; then
-            echo "FAIL: the $run run's $name differs from $made" >&2
-            failures=$((failures + 1))
+            fail "the $run run's $name differs from $made"
         fi
     done
     sha256sum "$made" "$work"/first/dist/"$name" "$work"/second/dist/"$name" | sed "s|$work/||"
