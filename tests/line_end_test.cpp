@@ -65,19 +65,19 @@ struct row {
 // Endings: LF; CR LF; LF but none after the last value; LF and a Ctrl-Z
 // (0x1A) after the last line end; a Ctrl-Z straight after the last value.
 static const row TABLE[] = {
-    //  file    entries route    LF: outs status  CR LF  no end           Ctrl-Z after end  Ctrl-Z after value
-    { STEREO, 13, REGISTER,  14, 0,           SAME,  SAME,            SAME,             SAME },
-    { STEREO, 12, REGISTER,  13, 2,           SAME,  SAME,            SAME,             SAME },
-    { STEREO, 11, REGISTER,  12, 2,           SAME,  SAME,            SAME,             SAME },
-    { MONO,   13, REGISTER,   8, 0,           SAME,  SAME,            SAME,             SAME },
-    { MONO,   12, REGISTER,   8, 0,           SAME,  SAME,            SAME,             SAME },
-    { MONO,   11, REGISTER,   7, 2,           SAME,  SAME,            SAME,             SAME },
-    { STEREO, 13, DSP,      103, 0,           SAME,  SAME,            MARK_NAMED,       MARK_NAMED },
-    { STEREO, 12, DSP,      103, 0,           SAME,  MASTERS_SKIPPED, MARK_NAMED,       MARK_NAMED },
-    { STEREO, 11, DSP,       99, 0,           SAME,  SAME,            MARK_NAMED,       MARK_NAMED },
-    { MONO,   13, DSP,       67, 0,           SAME,  SAME,            MARK_NAMED,       MARK_NAMED },
-    { MONO,   12, DSP,       67, 0,           SAME,  MASTERS_SKIPPED, MARK_NAMED,       MARK_NAMED },
-    { MONO,   11, DSP,       63, 0,           SAME,  SAME,            MARK_NAMED,       MARK_NAMED },
+    //file    entries  route     LF: outs  status  CR LF  no end           Z after end  Z after value
+    { STEREO, 13,      REGISTER, 14,       0,      SAME,  SAME,            SAME,        SAME },
+    { STEREO, 12,      REGISTER, 13,       2,      SAME,  SAME,            SAME,        SAME },
+    { STEREO, 11,      REGISTER, 12,       2,      SAME,  SAME,            SAME,        SAME },
+    { MONO,   13,      REGISTER, 8,        0,      SAME,  SAME,            SAME,        SAME },
+    { MONO,   12,      REGISTER, 8,        0,      SAME,  SAME,            SAME,        SAME },
+    { MONO,   11,      REGISTER, 7,        2,      SAME,  SAME,            SAME,        SAME },
+    { STEREO, 13,      DSP,      103,      0,      SAME,  SAME,            MARK_NAMED,  MARK_NAMED },
+    { STEREO, 12,      DSP,      103,      0,      SAME,  MASTERS_SKIPPED, MARK_NAMED,  MARK_NAMED },
+    { STEREO, 11,      DSP,      99,       0,      SAME,  SAME,            MARK_NAMED,  MARK_NAMED },
+    { MONO,   13,      DSP,      67,       0,      SAME,  SAME,            MARK_NAMED,  MARK_NAMED },
+    { MONO,   12,      DSP,      67,       0,      SAME,  MASTERS_SKIPPED, MARK_NAMED,  MARK_NAMED },
+    { MONO,   11,      DSP,      63,       0,      SAME,  SAME,            MARK_NAMED,  MARK_NAMED },
 };
 
 static const char *const ENDING_NAME[ENDINGS] = { "lf", "crlf", "no_end", "z_after_end",
