@@ -66,6 +66,7 @@ void info_line(wording *w, long offset, const char *text);
 // held; what_sent says what became of it, for the notes.
 void check_reads(wording *w, const record *r, bool sent, bool fold_end);
 // A header word's own traps: a NUL byte inside it.
+bool nul_inside(const word_info *word);
 void check_word(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).

@@ -39,10 +39,15 @@ static void add_origin(line_buf *b, wording *w, const record *r)
 }
 
 // A NUL byte inside a word: the stored text ends before the word does.
+bool nul_inside(const word_info *word)
+{
+    return word->stored && (int)strlen(word->text) < word->length &&
+           (int)strlen(word->text) < TOKEN_SIZE - 1;
+}
+
 static void check_nul(wording *w, const word_info *word, const char *entry)
 {
-    if (!word->stored || (int)strlen(word->text) >= word->length ||
-        (int)strlen(word->text) >= TOKEN_SIZE - 1)
+    if (!nul_inside(word))
         return;
     if (!report(w, word->offset, word->end - word->offset, MX123, entry))
         return;

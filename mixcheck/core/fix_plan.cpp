@@ -173,6 +173,15 @@ static bool same_folded(const word_info *w, const char *name)
     return w->stored && w->length <= TOKEN_SIZE - 1 && names_match(w->text, name);
 }
 
+// A NUL inside a word: MIXLOAD reads the word only up to it, and whether
+// the bytes after it were meant needs a guess.
+static void check_nul(const word_info *w, const char *entry)
+{
+    if (nul_inside(w) && refuse(w->offset, w->end - w->offset, MX123, entry))
+        note(job.rep, "which word is meant, with or without the bytes after the NUL, needs a "
+                      "guess");
+}
+
 static bool check_header(void)
 {
     const read_info *h = &job.scan.header;
@@ -182,6 +191,11 @@ static bool check_header(void)
         if (refuse(-1, 0, MX108, ""))
             note(job.rep, "the file is empty");
         return false;
+    }
+    for (int i = 0; i < h->word_count; i++) {
+        line_buf word = {};
+        add_word(&word, &h->words[i]);
+        check_nul(&h->words[i], word.text);
     }
     if (!same_folded(&h->words[0], HEADER_STEREO)) {
         line_buf word = {};
@@ -245,6 +259,8 @@ static bool check_entry(int index, int seen[ENTRIES])
     line_buf entry = {};
     add_read_as_entry(&entry, e);
     long length = name->end - name->offset;
+    for (int i = 0; i < e->word_count; i++)
+        check_nul(&e->words[i], entry.text);
     if (index == ENTRIES) {
         if (!refuse(name->offset, length, MX115, entry.text))
             return false;
