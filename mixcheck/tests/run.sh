@@ -200,6 +200,9 @@ while "$mixcheck" --explain "MX$code" >/dev/null 2>&1; do
         name=MX$code.mix
         [ ! -f "$tests/traps/MX$code.name" ] || name=$(cat "$tests/traps/MX$code.name")
         cp "$tests/traps/MX$code.mix" "$work/$name"
+        # Each trap is its fixture's default output on both routes.
+        [ "$(head -n 1 "$tests/traps/MX$code.txt")" = "# RUN: mixcheck $name" ] ||
+            fail "trap MX$code: the case does not run mixcheck $name"
         run_case "$tests/traps/MX$code.txt" "$work" "$work/MX$code.actual" || fail "trap MX$code"
         grep -q "^$name\(:[0-9]*:[0-9]*\)\{0,1\}: [a-z]*: .*\[MX$code\]\$" \
             "$work/MX$code.actual" || fail "trap MX$code: the fixture does not give its code"
@@ -274,6 +277,8 @@ fix_case() {
     mkdir -p "$dir"
     cp "$tests/fix/$name.mix" "$dir/"
     chmod 640 "$dir/$name.mix"
+    [ "$(head -n 1 "$tests/fix/$name.txt")" = "# RUN: mixcheck --fix $name.mix" ] ||
+        fail "fix $name: the case does not run mixcheck --fix $name.mix"
     if ! run_case "$tests/fix/$name.txt" "$dir" "$work/fix/$name.actual"; then
         fail "fix $name: output"
     fi
@@ -303,6 +308,9 @@ fix_case() {
 mkdir "$work/fix"
 for case_file in "$tests"/fix/*.txt; do
     fix_case "$(basename "$case_file" .txt)"
+done
+for mix in "$tests"/fix/*.mix; do
+    [ -f "${mix%.mix}.txt" ] || fail "fix $(basename "$mix" .mix): no case"
 done
 
 # A file that cannot be written: the file size limit stops the temporary
