@@ -1,22 +1,51 @@
 #!/bin/sh
 # mixcheck's tests.
 #  0. The trap table: traps/MXnnn.mix for every code of the table (as
-#     --explain knows them), each giving that code; its default output on
-#     both routes, then its exit status, must equal traps/MXnnn.txt.
-#  1. Golden runs: each case's stdout and stderr, then its exit status, must
-#     equal golden/CASE.txt exactly.
-#  2. --fix: each fix/CASE.mix, fixed in a folder of its own, must print
-#     fix/CASE.txt exactly and leave fix/CASE.fixed (or, for a file it
-#     refuses, the file as it was), with its permissions and no stray file.
-#     A fixed file must then be clean on the register-port route, and
-#     build/mixload on the register card must send the bytes it promises.
-#     A file that cannot be written must stay as it was and give 73.
+#     --explain knows them), each giving that code; traps/MXnnn.txt, a case
+#     (below), checks the lines of that code and the closing lines.
+#  1. Golden runs: each golden/CASE.txt is a case whose output must be the
+#     whole rest of the file.
+#  2. --fix: each fix/CASE.mix, fixed in a folder of its own by the command
+#     of fix/CASE.txt, must print what that case says and leave
+#     fix/CASE.fixed (or, for a file it refuses, the file as it was), with
+#     its permissions and no stray file. A fixed file must then be clean on
+#     the register-port route, and build/mixload on the register card must
+#     send the bytes it promises. A file that cannot be written must stay
+#     as it was and give 73.
 #  3. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
 #     build/mixload's port trace on the matching simulated card; and the
 #     route's summary must count its warning: and error: lines as printed.
+#
+# A case file carries its command and what the output must hold, as an
+# LLVM lit test does. It opens with lines beginning with "#", the first
+# one its command:
+#   # RUN: mixcheck ARGS...  the command, run in the folder of the mix files
+#                            (for --fix, a folder of the case's own); ARGS
+#                            are split at blanks, with no quoting;
+#   # CHECK: whole           the rest of the file is the whole of stdout and
+#                            stderr, then "exit STATUS", byte for byte;
+#   # CHECK: groups          the rest of the file is groups of lines, a blank
+#                            line between two: each group must be consecutive
+#                            lines of the output, each group after the one
+#                            before it, other lines between them allowed,
+#                            and the last group must end the output (so it
+#                            ends in "exit STATUS"); a group holds no blank
+#                            line, as mixcheck prints none but in --explain;
+#   # CHECK-NOT: TEXT        no line of the output holds TEXT;
+#   # anything else          a comment.
+# In a trap, each group is one diagnostic with its source line, underline,
+# fix-it and notes, or, last, the summaries, the closing line and the exit
+# status. A trap checks the diagnostics of its own code (and those whose
+# notes name it), and a diagnostic of another code only where no other case
+# holds its lines; the goldens are whole outputs.
 # Usage: run.sh MIXCHECK MIXLOAD TESTS_DIR EXAMPLES_DIR VERSION
-# With UPDATE=1 the golden files are rewritten instead of compared.
+# With UPDATE=1 each case's expected lines are rewritten from its run: the
+# whole rest of a "whole" case; in a "groups" case, each group is replaced
+# by the output's block that begins with the same position, severity, route
+# and code, up to the next diagnostic (the last group: from the summaries to
+# the end); a case with a group that has no such block is left as it was,
+# and told, to be edited by hand. The comment and CHECK-NOT lines stay.
 set -u
 mixcheck=$1
 mixload=$2
@@ -34,36 +63,147 @@ fail() {
     failures=$((failures + 1))
 }
 
-# golden CASE ARGS...: runs mixcheck in the folder of the mix files.
-golden() {
-    name=$1
-    shift
-    (cd "$work" && "$mixcheck" "$@" >"$name.actual" 2>&1; echo "exit $?" >>"$name.actual")
-    expected="$tests/golden/$name.txt"
-    if [ "${UPDATE:-}" = 1 ]; then
-        cp "$work/$name.actual" "$expected"
-    elif ! diff -u "$expected" "$work/$name.actual"; then
-        fail "golden $name"
+# run_case FILE DIR ACTUAL: runs the command of the case FILE in DIR, its
+# stdout and stderr, then "exit STATUS", into ACTUAL, and checks them as
+# FILE says (see the top); with UPDATE=1 rewrites FILE's expected lines
+# from them instead. Prints what differs and returns 1 when they fail.
+run_case() {
+    rc_file=$1 rc_dir=$2 rc_actual=$3
+    : >"$rc_actual"
+    if ! head -n 1 "$rc_file" | grep -q '^# RUN: mixcheck\( .*\)\{0,1\}$'; then
+        echo "$rc_file: the first line is not \"# RUN: mixcheck ARGS...\""
+        return 1
     fi
+    args=$(head -n 1 "$rc_file" | sed 's/^# RUN: mixcheck *//')
+    header_lines=$(awk '!/^#/ { print NR - 1; body = 1; exit } END { if (!body) print NR }' \
+        "$rc_file")
+    head -n "$header_lines" "$rc_file" >"$work/case.header"
+    tail -n +"$((header_lines + 1))" "$rc_file" >"$work/case.body"
+    mode=$(sed -n 's/^# CHECK: //p' "$work/case.header")
+    (cd "$rc_dir" && set -f && "$mixcheck" $args >"$rc_actual" 2>&1; echo "exit $?" >>"$rc_actual")
+    case $mode in
+    whole)
+        if [ "${UPDATE:-}" = 1 ]; then
+            cat "$work/case.header" "$rc_actual" >"$rc_file"
+        else
+            diff -u "$work/case.body" "$rc_actual"
+        fi
+        ;;
+    groups)
+        if [ "${UPDATE:-}" = 1 ]; then
+            regroup "$work/case.body" "$rc_actual" >"$work/case.new" || return 1
+            cat "$work/case.header" "$work/case.new" >"$rc_file"
+            return 0
+        fi
+        check_groups "$work/case.body" "$rc_actual" "$header_lines" "$rc_file" || {
+            echo "--- the output of $rc_file:"
+            cat "$rc_actual"
+            return 1
+        }
+        sed -n 's/^# CHECK-NOT: //p' "$work/case.header" >"$work/case.not"
+        [ ! -s "$work/case.not" ] || ! grep -F -f "$work/case.not" "$rc_actual" || {
+            echo "$rc_file: the output holds a CHECK-NOT text, in the line(s) above"
+            return 1
+        }
+        ;;
+    *)
+        echo "$rc_file: no \"# CHECK: whole\" or \"# CHECK: groups\" line"
+        return 1
+        ;;
+    esac
+}
+
+# check_groups BODY ACTUAL SKIP FILE: the groups of BODY, blank lines
+# between them, are consecutive lines of ACTUAL in order, the last one
+# ending it; BODY is FILE after its SKIP lines of header.
+check_groups() {
+    awk -v skip="$3" -v file="$4" '
+    BEGIN { g = 0 }
+    FNR == 1 { part++ }
+    part == 1 {
+        if ($0 == "") { if (n[g] > 0) g++; next }
+        if (!n[g]) at[g] = FNR
+        line[g, ++n[g]] = $0
+        next
+    }
+    { out[++m] = $0 }
+    END {
+        if (!n[g]) g--
+        if (g < 0) { print "no line to check"; exit 1 }
+        p = 1
+        for (k = 0; k <= g; k++) {
+            from = k == g ? m - n[k] + 1 : p
+            found = 0
+            for (i = from; i >= p && i <= m - n[k] + 1 && !found; i++) {
+                ok = 1
+                for (j = 1; j <= n[k] && ok; j++) ok = out[i + j - 1] "" == line[k, j] ""
+                if (ok) found = i
+            }
+            if (!found) {
+                printf "%s:%d: this group is not %s:\n", file, at[k] + skip,
+                    k == g ? "at the end of the output" : "in the output, after the one before"
+                for (j = 1; j <= n[k]; j++) print "  " line[k, j]
+                exit 1
+            }
+            p = found + n[k]
+        }
+    }' "$1" "$2"
+}
+
+# regroup BODY ACTUAL: BODY with each group replaced by the block of ACTUAL
+# that begins as it does (see the top); fails when a group has none.
+regroup() {
+    awk '
+    function key(s,    k) {
+        if (s !~ /^[^ ]+: (warning|error|remark): .*\[MX[0-9]+\]$/) return ""
+        match(s, /: (warning|error|remark): ((register-port|DSP-command) route: )?/)
+        k = substr(s, 1, RSTART + RLENGTH - 1)
+        match(s, /\[MX[0-9]+\]$/)
+        return k substr(s, RSTART)
+    }
+    function summary(s) { return s ~ /^[^ ]+: (register-port|DSP-command) route: [0-9]+ bytes? sent/ }
+    function ends(s) { return key(s) != "" || summary(s) || s ~ /^for more on a code, / || s ~ /^exit [0-9]+$/ }
+    BEGIN { g = 0 }
+    FNR == 1 { part++ }
+    part == 1 {
+        if ($0 == "") { if (n[g] > 0) g++; next }
+        line[g, ++n[g]] = $0
+        next
+    }
+    { out[++m] = $0 }
+    END {
+        if (!n[g]) g--
+        p = 1
+        for (k = 0; k <= g; k++) {
+            want = key(line[k, 1])
+            for (i = p; i <= m; i++)
+                if (want != "" ? key(out[i]) == want : summary(line[k, 1]) && summary(out[i])) break
+            if (i > m) {
+                print "UPDATE: no block of the output begins as this group does; edit it by hand: " line[k, 1] > "/dev/stderr"
+                exit 1
+            }
+            if (k > 0) print ""
+            print out[i]
+            for (i++; i <= m && (summary(line[k, 1]) || !ends(out[i])); i++) print out[i]
+            p = i
+        }
+    }' "$1" "$2"
 }
 
 # 0. The trap table. A trap whose point is the file's name (traps/MXnnn.name)
 # is checked under that name.
 code=101
 while "$mixcheck" --explain "MX$code" >/dev/null 2>&1; do
-    if [ ! -f "$tests/traps/MX$code.mix" ]; then
-        fail "trap MX$code: no fixture"
+    if [ ! -f "$tests/traps/MX$code.mix" ] || [ ! -f "$tests/traps/MX$code.txt" ]; then
+        fail "trap MX$code: no fixture or no case"
     else
         name=MX$code.mix
         [ ! -f "$tests/traps/MX$code.name" ] || name=$(cat "$tests/traps/MX$code.name")
         cp "$tests/traps/MX$code.mix" "$work/$name"
-        (cd "$work" && "$mixcheck" "$name" >"MX$code.actual" 2>&1
-         echo "exit $?" >>"MX$code.actual")
-        if [ "${UPDATE:-}" = 1 ]; then
-            cp "$work/MX$code.actual" "$tests/traps/MX$code.txt"
-        elif ! diff -u "$tests/traps/MX$code.txt" "$work/MX$code.actual"; then
-            fail "trap MX$code"
-        fi
+        # Each trap is its fixture's default output on both routes.
+        [ "$(head -n 1 "$tests/traps/MX$code.txt")" = "# RUN: mixcheck $name" ] ||
+            fail "trap MX$code: the case does not run mixcheck $name"
+        run_case "$tests/traps/MX$code.txt" "$work" "$work/MX$code.actual" || fail "trap MX$code"
         grep -q "^$name\(:[0-9]*:[0-9]*\)\{0,1\}: [a-z]*: .*\[MX$code\]\$" \
             "$work/MX$code.actual" || fail "trap MX$code: the fixture does not give its code"
         [ "$name" = "MX$code.mix" ] || rm "$work/$name"
@@ -71,6 +211,10 @@ while "$mixcheck" --explain "MX$code" >/dev/null 2>&1; do
     code=$((code + 1))
 done
 [ "$code" -gt 101 ] || fail "--explain knows no code"
+for case_file in "$tests"/traps/*.txt; do
+    trap_code=$(basename "$case_file" .txt)
+    "$mixcheck" --explain "$trap_code" >/dev/null 2>&1 || fail "trap $trap_code: not a code of the table"
+done
 
 # Every explanation fits an 80-column screen (79 columns, as a DOS screen
 # wraps an 80th) and shows a before and an after.
@@ -83,44 +227,11 @@ while "$mixcheck" --explain "MX$code" >"$work/explain.txt" 2>&1; do
     code=$((code + 1))
 done
 
-golden stereo           stereo.mix
-golden stereo_verbose   --verbose stereo.mix
-golden stereo_register  --route register stereo.mix
-golden mono             mono.mix
-golden sterio           STERIO.MIX
-golden sterio_register  --route register STERIO.MIX
-golden masters_only     masters_only.mix
-golden mono_carry       --verbose mono_carry.mix
-golden dsp_layout       dsp_layout.mix
-golden eof_guard        eof_guard.mix
-golden ends_early       ends_early.mix
-golden by_place         --route dsp by_place.mix
-golden quiet            --quiet mono_carry.mix
-golden unreadable       masters_only.mix missing.mix
-golden bad_option       --route sideways stereo.mix
-golden levels_stereo    --levels stereo.mix
-golden levels_mono      --levels mono.mix
-golden levels_quiet     --levels --quiet ends_early.mix masters_only.mix
-# --explain prints the table's line and the explanation, its counts filled in;
-# with no code, the list of codes.
-golden explain          --explain mx108
-golden explain_list     --explain
-golden explain_unknown  --explain MX999
-golden explain_extra    --explain MX105 extra
-# The layout for a card without the chip: clean with --route dsp; with
-# --route dsp the chip's layout is a warning, under both a remark.
-golden dsp_layout_dsp   --route dsp dsp_layout.mix
-golden stereo_dsp       --route dsp stereo.mix
-# A name a typo away from the one expected gets it as a fix-it.
-golden fix_it           FLM.mix
-# An ignored code is neither printed nor counted, nor in the exit status:
-# on the DSP route by_place.mix gives MX103, MX106 and MX107, so without
-# MX107 it still warns and without all three it is clean; an ignored
-# remark is not printed either.
-golden ignore           --route dsp --ignore MX107 by_place.mix
-golden ignore_all       --route dsp --ignore=MX103,MX106,MX107 by_place.mix
-golden ignore_remark    --ignore MX120 stereo.mix
-golden ignore_unknown   --ignore MX103,MX1 stereo.mix
+# 1. The goldens.
+for case_file in "$tests"/golden/*.txt; do
+    name=$(basename "$case_file" .txt)
+    run_case "$case_file" "$work" "$work/$name.actual" || fail "golden $name"
+done
 
 # Standard input, read once: a pipe, and a FIFO, which opening twice would
 # hang on.
@@ -166,17 +277,16 @@ fix_case() {
     mkdir -p "$dir"
     cp "$tests/fix/$name.mix" "$dir/"
     chmod 640 "$dir/$name.mix"
-    (cd "$dir" && "$mixcheck" --fix "$name.mix" >"../$name.actual" 2>&1
-     echo "exit $?" >>"../$name.actual")
+    [ "$(head -n 1 "$tests/fix/$name.txt")" = "# RUN: mixcheck --fix $name.mix" ] ||
+        fail "fix $name: the case does not run mixcheck --fix $name.mix"
+    if ! run_case "$tests/fix/$name.txt" "$dir" "$work/fix/$name.actual"; then
+        fail "fix $name: output"
+    fi
     expected_file="$tests/fix/$name.fixed"
     [ -f "$expected_file" ] || expected_file="$tests/fix/$name.mix"
     if [ "${UPDATE:-}" = 1 ]; then
-        cp "$work/fix/$name.actual" "$tests/fix/$name.txt"
         cmp -s "$dir/$name.mix" "$tests/fix/$name.mix" || cp "$dir/$name.mix" "$tests/fix/$name.fixed"
         return
-    fi
-    if ! diff -u "$tests/fix/$name.txt" "$work/fix/$name.actual"; then
-        fail "fix $name: output"
     fi
     if ! diff -u "$expected_file" "$dir/$name.mix"; then
         fail "fix $name: result file"
@@ -196,10 +306,11 @@ fix_case() {
 }
 
 mkdir "$work/fix"
-for case in case_crlf layout order clamp final_line_end end_mark split_value bom comments \
-            mono_short refuse_name refuse_header refuse_mode refuse_extra refuse_wrap \
-            refuse_unit refuse_mono; do
-    fix_case "$case"
+for case_file in "$tests"/fix/*.txt; do
+    fix_case "$(basename "$case_file" .txt)"
+done
+for mix in "$tests"/fix/*.mix; do
+    [ -f "${mix%.mix}.txt" ] || fail "fix $(basename "$mix" .mix): no case"
 done
 
 # A file that cannot be written: the file size limit stops the temporary
