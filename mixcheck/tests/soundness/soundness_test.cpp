@@ -1,8 +1,8 @@
 // mixcheck.soundness: a file mixcheck calls clean on a route must give the
 // card what the file says. For a corpus of mix files (both examples with
 // the single changes users make, files of the project's generator, the
-// checker's own fixtures and seeds, and random well-formed files) each in
-// a folder of its own under its own name, it runs
+// checker's own fixtures, traps and --fix inputs, and random well-formed
+// files) each in a folder of its own under its own name, it runs
 //   mixcheck --route register|dsp|both --levels --verbose NAME
 // in that folder and build/mixload NAME there on each card the route
 // names. Status 0 must mean that the file's words form the route's layout
