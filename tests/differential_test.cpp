@@ -1,8 +1,8 @@
 // Runs the same mix files through build/mixload and through MIXLOAD.COM in
 // the DOS emulator harness, on one card, and requires the same exit
 // status, the same stdout (CR LF read as LF) and the same port trace (the
-// host's without its busy-delay lines). The files are every golden case
-// and a seeded generated corpus.
+// host's without its busy-delay lines). The files are every golden case,
+// every row of the golden tables, and a seeded generated corpus.
 //
 //   differential_test --card=dsp --host=build/mixload
 //       --host-test=build/tests/mixload_test --dosrun=dosrun --com=MIXLOAD.COM
@@ -105,22 +105,23 @@ int main(int argc, char **argv)
     if (!seed_text.empty())
         seed = (uint32_t)strtoul(seed_text.c_str(), nullptr, 10);
 
-    for (const auto &path : case_files(cases_dir)) {
-        std::string name = path.substr(path.rfind('/') + 1);
+    for (const auto &run : golden_runs(cases_dir)) {
+        std::string name = run.name;
         testing::RegisterTest("golden", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [path, name]() -> testing::Test * {
+                              [run, name]() -> testing::Test * {
                                   struct t : testing::Test {
-                                      std::string path, name;
+                                      golden_run run;
+                                      std::string name;
                                       void TestBody() override
                                       {
                                           run_case c;
                                           std::string error;
-                                          ASSERT_TRUE(load_case(path, &c, &error)) << error;
+                                          ASSERT_TRUE(load_run(run, &c, &error)) << error;
                                           compare(c, name);
                                       }
                                   };
                                   auto *test = new t;
-                                  test->path = path;
+                                  test->run = run;
                                   test->name = name;
                                   return test;
                               });
