@@ -1,8 +1,8 @@
 // Runs the same mix files through build/mixload and through MIXLOAD.COM in
 // the DOS emulator harness, on one card, and requires the same exit
 // status, the same stdout (CR LF read as LF) and the same port trace (the
-// host's without its busy-delay lines). The files are every golden case
-// and a seeded generated corpus.
+// host's without its busy-delay lines). The files are every golden case,
+// every row of the golden tables, and a seeded generated corpus.
 //
 //   differential_test --card=dsp --host=build/mixload
 //       --host-test=build/tests/mixload_test --dosrun=dosrun --com=MIXLOAD.COM
@@ -106,12 +106,12 @@ int main(int argc, char **argv)
     if (!seed_text.empty())
         seed = (uint32_t)strtoul(seed_text.c_str(), nullptr, 10);
 
-    for (const auto &path : case_files(cases_dir)) {
-        std::string name = path.substr(path.rfind('/') + 1);
-        register_case("golden", name, [path, name] {
+    for (const auto &run : golden_runs(cases_dir)) {
+        std::string name = run.name;
+        register_case("golden", name, [run, name] {
             run_case c;
             std::string error;
-            ASSERT_TRUE(load_case(path, &c, &error)) << error;
+            ASSERT_TRUE(load_run(run, &c, &error)) << error;
             compare(c, name);
         });
     }

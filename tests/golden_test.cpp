@@ -1,5 +1,6 @@
-// Runs every golden case on one build of the tool and diffs its stdout,
-// exit status and port trace against the case, exactly.
+// Runs every golden case, and every row of the golden tables, on one build
+// of the tool and diffs its stdout, exit status and port trace against the
+// case, exactly.
 //
 //   golden_test --cases=DIR --tool=build/mixload [--test-build] [--version=X.Y.Z]
 //   golden_test --cases=DIR --tool=dosrun --com=MIXLOAD.COM [--version=X.Y.Z]
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/register_case.h"
 #include "support/run_case.h"
 
 static std::string tool, com, cases_dir, version;
@@ -52,58 +54,50 @@ static std::string dos_calls(const std::string &stderr_text)
 }
 static bool test_build = false;
 
-class golden : public testing::Test {
-public:
-    explicit golden(std::string path) : path_(std::move(path)) {}
+static void run_golden(const golden_run &run)
+{
+    run_case c;
+    std::string error;
+    ASSERT_TRUE(load_run(run, &c, &error)) << error;
 
-    void TestBody() override
-    {
-        run_case c;
-        std::string error;
-        ASSERT_TRUE(load_case(path_, &c, &error)) << error;
-
-        std::vector<std::string> command{ tool };
-        std::vector<std::string> env;
-        if (c.fail_close) {
-            if (!com.empty())
-                command.push_back("--fail-close");
-            else
-                env.push_back("MIXLOAD_TEST_FAIL_CLOSE=1");
-        }
-        if (!com.empty() && c.fail_call) {
-            command.push_back("--fail-call");
-            command.push_back(std::to_string(c.fail_call));
-        }
-        if (com.empty() && c.fail_getc)
-            env.push_back("MIXLOAD_TEST_FAIL_GETC=" + std::to_string(c.fail_getc));
-        bool check_calls = !com.empty() && c.has_dos_calls;
-        if (check_calls)
-            command.push_back("--stats");
+    std::vector<std::string> command{ tool };
+    std::vector<std::string> env;
+    if (c.fail_close) {
         if (!com.empty())
-            command.push_back(com);
-        std::string want_stdout;
-        ASSERT_TRUE(expected_stdout(c.stdout_text, &want_stdout))
-            << "the case's stdout names " << VERSION_MARK << ": give --version";
-
-        run_result r = run_tool(command, c, "", env);
-        std::string out = com.empty() ? r.stdout_text : from_dos_text(r.stdout_text);
-        std::vector<std::string> trace = com.empty() ? c.trace : without_delays(c.trace);
-
-        EXPECT_EQ(c.status, r.status) << "stderr: " << r.stderr_text;
-        EXPECT_EQ("", first_difference(split_lines(want_stdout), split_lines(out)))
-            << "stdout";
-        EXPECT_EQ(want_stdout, out) << "stdout bytes";
-        EXPECT_EQ("", first_difference(trace, r.trace)) << "trace";
-        if (check_calls) {
-            EXPECT_EQ(c.dos_calls, dos_calls(r.stderr_text)) << "INT 21h calls";
-        }
-        EXPECT_NE(std::string::npos, r.stderr_text.find(c.stderr_has))
-            << "stderr: " << r.stderr_text;
+            command.push_back("--fail-close");
+        else
+            env.push_back("MIXLOAD_TEST_FAIL_CLOSE=1");
     }
+    if (!com.empty() && c.fail_call) {
+        command.push_back("--fail-call");
+        command.push_back(std::to_string(c.fail_call));
+    }
+    if (com.empty() && c.fail_getc)
+        env.push_back("MIXLOAD_TEST_FAIL_GETC=" + std::to_string(c.fail_getc));
+    bool check_calls = !com.empty() && c.has_dos_calls;
+    if (check_calls)
+        command.push_back("--stats");
+    if (!com.empty())
+        command.push_back(com);
+    std::string want_stdout;
+    ASSERT_TRUE(expected_stdout(c.stdout_text, &want_stdout))
+        << "the case's stdout names " << VERSION_MARK << ": give --version";
 
-private:
-    std::string path_;
-};
+    run_result r = run_tool(command, c, "", env);
+    std::string out = com.empty() ? r.stdout_text : from_dos_text(r.stdout_text);
+    std::vector<std::string> trace = com.empty() ? c.trace : without_delays(c.trace);
+
+    EXPECT_EQ(c.status, r.status) << "stderr: " << r.stderr_text;
+    EXPECT_EQ("", first_difference(split_lines(want_stdout), split_lines(out)))
+        << "stdout";
+    EXPECT_EQ(want_stdout, out) << "stdout bytes";
+    EXPECT_EQ("", first_difference(trace, r.trace)) << "trace";
+    if (check_calls) {
+        EXPECT_EQ(c.dos_calls, dos_calls(r.stderr_text)) << "INT 21h calls";
+    }
+    EXPECT_NE(std::string::npos, r.stderr_text.find(c.stderr_has))
+        << "stderr: " << r.stderr_text;
+}
 
 static bool runs_on_this_build(const run_case &c)
 {
@@ -131,22 +125,18 @@ int main(int argc, char **argv)
     }
     tool = absolute_path(tool);
     com = absolute_path(com);
-    std::vector<std::string> files = case_files(cases_dir);
-    if (tool.empty() || files.empty()) {
+    std::vector<golden_run> runs = golden_runs(cases_dir);
+    if (tool.empty() || runs.empty()) {
         fprintf(stderr, "golden_test: need --tool and a --cases folder with cases\n");
         return 64;
     }
-    for (const auto &path : files) {
+    for (const auto &run : runs) {
         run_case c;
         std::string error;
         // A case that fails a call runs only on the builds that can fail it.
-        if (load_case(path, &c, &error) && !runs_on_this_build(c))
+        if (load_run(run, &c, &error) && !runs_on_this_build(c))
             continue;
-        std::string name = path.substr(path.rfind('/') + 1);
-        testing::RegisterTest("golden", name.c_str(), nullptr, nullptr, __FILE__,
-                              __LINE__, [path]() -> testing::Test * {
-                                  return new golden(path);
-                              });
+        register_case("golden", run.name, [run] { run_golden(run); });
     }
     return RUN_ALL_TESTS();
 }

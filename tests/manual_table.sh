@@ -3,7 +3,7 @@
 # statement, and that line is there. The format is described at the top of
 # MANUAL.md; in short, the last cell of a row holds citations such as
 #
-#   `args_setup.case`: `out 22f 16`, `--- status 0`
+#   `args_two.case`: `out 22f 16`, `--- status 0`
 #   `tests/dosbox/manual_example.sh`: `grep -q '^IF ERRORLEVEL 3 '` (ctest `dosbox_manual_example`)
 #
 # where a file's name is followed by a colon and one or more lines of it.
@@ -59,7 +59,7 @@ check() {
                     sub(/ .*/, "", section)
                 }
                 kept[path, n] = section != "comment"
-                checked[path, n] = section ~ /^(stdout|status|trace|stderr-has|dos-calls)$/
+                checked[path, n] = section ~ /^(stdout|status|trace|trace-from|stderr-has|dos-calls)$/
             } else {
                 body = line
                 sub(/^[ \t]+/, "", body)

@@ -73,22 +73,153 @@ static std::vector<std::string> split_words(const std::string &text)
     return words;
 }
 
-bool load_case(const std::string &path, run_case *c, std::string *error)
+static std::string folder_of(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
-        return false;
-    }
     size_t slash = path.rfind('/');
-    c->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+static std::string file_name(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+static bool take_number(const std::string &text, size_t *at, int *number)
+{
+    size_t start = *at;
+    while (*at < text.size() && isdigit((unsigned char)text[*at]))
+        (*at)++;
+    if (*at == start || *at - start > 6)
+        return false;
+    *number = atoi(text.substr(start, *at - start).c_str());
+    return true;
+}
+
+// "-START" or "-START,COUNT" (with '+' for the new side), as diff -u
+// writes them; a missing count is 1.
+static bool take_range(const std::string &text, size_t *at, char sign, int *start,
+                       int *count)
+{
+    if (*at >= text.size() || text[*at] != sign)
+        return false;
+    (*at)++;
+    if (!take_number(text, at, start))
+        return false;
+    *count = 1;
+    if (*at < text.size() && text[*at] == ',') {
+        (*at)++;
+        return take_number(text, at, count);
+    }
+    return true;
+}
+
+// "@@ -FROM,FROM_COUNT +TO,TO_COUNT @@".
+static bool hunk_header(const std::string &line, int *from, int *from_count, int *to,
+                        int *to_count)
+{
+    if (line.compare(0, 3, "@@ ") != 0)
+        return false;
+    size_t at = 3;
+    if (!take_range(line, &at, '-', from, from_count) || line.compare(at, 1, " ") != 0)
+        return false;
+    at++;
+    if (!take_range(line, &at, '+', to, to_count))
+        return false;
+    return line.compare(at, std::string::npos, " @@") == 0;
+}
+
+// A line of a trace's differences, with its line in the case file.
+struct difference_line {
+    int number;
+    std::string text;
+};
+
+// The base trace with the hunks applied. Every kept and dropped line must
+// be the base's line at that place, and every count and line number right,
+// so a base that changes under its differences is a format fault, not a
+// trace quietly built wrong.
+static bool apply_differences(const std::vector<std::string> &base,
+                              const std::vector<difference_line> &lines,
+                              const std::string &path, std::vector<std::string> *out,
+                              std::string *error)
+{
+    size_t used = 0;
+    for (size_t i = 0; i < lines.size();) {
+        std::string where = path + ":" + std::to_string(lines[i].number) + ": ";
+        int from, from_count, to, to_count;
+        if (!hunk_header(lines[i].text, &from, &from_count, &to, &to_count)) {
+            *error = where + "a trace's differences start with \"@@ -LINE,COUNT +LINE,COUNT @@\"";
+            return false;
+        }
+        // With a count of 0, LINE is the line before the hunk.
+        size_t start = from_count == 0 ? (size_t)from : (size_t)from - 1;
+        if ((from_count > 0 && from < 1) || start < used ||
+            start + (size_t)from_count > base.size()) {
+            *error = where + "the hunk is not in the base trace, after the hunk before it";
+            return false;
+        }
+        out->insert(out->end(), base.begin() + (long)used, base.begin() + (long)start);
+        used = start;
+        size_t new_start = to_count == 0 ? (size_t)to : (size_t)to - 1;
+        if ((to_count > 0 && to < 1) || new_start != out->size()) {
+            *error = where + "the hunk's new line is not " + std::to_string(out->size() + 1);
+            return false;
+        }
+        int old_lines = 0, new_lines = 0;
+        for (i++; i < lines.size() && lines[i].text.compare(0, 3, "@@ ") != 0; i++) {
+            const std::string &text = lines[i].text;
+            where = path + ":" + std::to_string(lines[i].number) + ": ";
+            std::string rest = text.substr(1);
+            if (text[0] == '+') {
+                out->push_back(rest);
+                new_lines++;
+                continue;
+            }
+            if (text[0] != ' ' && text[0] != '-') {
+                *error = where + "a difference line starts with ' ', '-' or '+'";
+                return false;
+            }
+            if (used >= base.size() || base[used] != rest) {
+                *error = where + "line " + std::to_string(used + 1) + " of the base trace is \"" +
+                         (used < base.size() ? base[used] : "") + "\", not \"" + rest + "\"";
+                return false;
+            }
+            used++;
+            old_lines++;
+            if (text[0] == ' ') {
+                out->push_back(rest);
+                new_lines++;
+            }
+        }
+        if (old_lines != from_count || new_lines != to_count) {
+            *error = where + "the hunk has " + std::to_string(old_lines) + " old and " +
+                     std::to_string(new_lines) + " new lines, not as its header says";
+            return false;
+        }
+    }
+    out->insert(out->end(), base.begin() + (long)used, base.end());
+    return true;
+}
+
+static bool load_case_file(const std::string &path, run_case *c, std::string *error,
+                           bool is_base);
+
+// Reads the sections of a case from in. A table's head ends at its
+// "--- rows" line (*rows set); in a case that line is an unknown section.
+static bool parse_case(std::istream &in, const std::string &path, int *line_number,
+                       run_case *c, std::string *error, bool is_base, bool *rows)
+{
+    c->name = file_name(path);
     std::string section, line;
     std::string *text = nullptr;
-    int line_number = 0;
-    bool seen_status = false;
+    bool seen_status = false, seen_trace = false;
+    std::string trace_from;
+    run_case base;
+    std::vector<difference_line> differences;
     while (std::getline(in, line)) {
-        line_number++;
-        std::string where = path + ":" + std::to_string(line_number) + ": ";
+        ++*line_number;
+        std::string where = path + ":" + std::to_string(*line_number) + ": ";
         if (line.compare(0, 4, "--- ") == 0) {
             std::string rest = line.substr(4);
             size_t space = rest.find(' ');
@@ -123,7 +254,20 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
                 c->has_dos_calls = true;
                 for (const auto &word : split_words(value))
                     c->dos_calls += (c->dos_calls.empty() ? "" : " ") + word;
-            } else if (section != "trace") {
+            } else if (section == "trace") {
+                seen_trace = true;
+            } else if (section == "trace-from") {
+                if (is_base) {
+                    *error = where + "a trace that others start from is written out whole";
+                    return false;
+                }
+                trace_from = value;
+                if (!load_case_file(folder_of(path) + "/" + value, &base, error, true))
+                    return false;
+            } else if (section == "rows" && rows) {
+                *rows = true;
+                break;
+            } else {
                 *error = where + "unknown section " + section;
                 return false;
             }
@@ -143,6 +287,11 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
             }
             continue;
         }
+        if (section == "trace-from") {
+            if (!line.empty())
+                differences.push_back({ *line_number, line });
+            continue;
+        }
         if (!text) {
             *error = where + "section " + section + " takes no lines";
             return false;
@@ -159,7 +308,196 @@ bool load_case(const std::string &path, run_case *c, std::string *error)
         *error = path + ": no --- status section";
         return false;
     }
+    if (!trace_from.empty()) {
+        if (seen_trace) {
+            *error = path + ": both --- trace and --- trace-from";
+            return false;
+        }
+        return apply_differences(base.trace, differences, path, &c->trace, error);
+    }
     return true;
+}
+
+static bool load_case_file(const std::string &path, run_case *c, std::string *error,
+                           bool is_base)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    int line_number = 0;
+    return parse_case(in, path, &line_number, c, error, is_base, nullptr);
+}
+
+bool load_case(const std::string &path, run_case *c, std::string *error)
+{
+    return load_case_file(path, c, error, false);
+}
+
+// The longest command tail DOS holds, the blank before the argument included.
+const size_t DOS_TAIL_MAX = 126;
+
+// "n{123}" is 123 n's: a table's long names stay readable.
+static std::string expand_runs(const std::string &word)
+{
+    std::string out;
+    for (size_t i = 0; i < word.size(); i++) {
+        size_t close = word.find('}', i);
+        if (word[i] == '{' && !out.empty() && close != std::string::npos && close > i + 1 &&
+            word.find_first_not_of("0123456789", i + 1) == close) {
+            size_t count = strtoul(word.substr(i + 1, close - i - 1).c_str(), nullptr, 10);
+            if (count > 0) {
+                out.append(count - 1, out.back());
+                i = close;
+                continue;
+            }
+        }
+        out += word[i];
+    }
+    return out;
+}
+
+// One row: "ARGUMENT FILE... -> OPENED" or "ARGUMENT FILE... -> status N: STDOUT".
+static bool parse_row(const std::string &line, const run_case &head, run_case *row,
+                      std::string *error)
+{
+    const std::string arrow = " -> ";
+    size_t at = line.find(arrow);
+    if (at == std::string::npos) {
+        *error = "a row is ARGUMENT FILE... -> NAME, or -> status N: STDOUT";
+        return false;
+    }
+    std::vector<std::string> words = split_words(line.substr(0, at));
+    std::string result = line.substr(at + arrow.size());
+    result.erase(0, result.find_first_not_of(' '));
+    result.erase(result.find_last_not_of(' ') + 1);
+    if (words.empty()) {
+        *error = "a row with no argument";
+        return false;
+    }
+    *row = head;
+    row->has_args = true;
+    row->args = { expand_runs(words[0]) };
+    row->host_only = row->args[0].size() + 1 > DOS_TAIL_MAX;
+    std::string opened;
+    if (result.compare(0, 7, "status ") == 0) {
+        size_t colon = result.find(": ");
+        std::string number = result.substr(7, colon == std::string::npos ? colon : colon - 7);
+        if (colon == std::string::npos || number.empty() ||
+            number.find_first_not_of("0123456789") != std::string::npos) {
+            *error = "a failing row ends in -> status N: STDOUT";
+            return false;
+        }
+        row->status = atoi(number.c_str());
+        row->stdout_text = result.substr(colon + 2) + "\n";
+        row->trace.clear();
+        row->has_dos_calls = false;
+    } else {
+        opened = expand_runs(result);
+    }
+    const std::string *opened_bytes = nullptr, *other_bytes = nullptr;
+    for (const auto &file : head.files) {
+        if (file.first == "opened")
+            opened_bytes = &file.second;
+        else if (file.first == "other")
+            other_bytes = &file.second;
+    }
+    row->files.clear();
+    bool found = opened.empty();
+    for (size_t i = 1; i < words.size(); i++) {
+        std::string name = expand_runs(words[i]);
+        bool is_opened = name == opened;
+        found = found || is_opened;
+        row->files.emplace_back(name, is_opened ? *opened_bytes : *other_bytes);
+    }
+    if (!found) {
+        *error = "the row opens " + opened + ", which is not one of its files";
+        return false;
+    }
+    return true;
+}
+
+bool load_table(const std::string &path, std::vector<run_case> *rows, std::string *error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    run_case head;
+    int line_number = 0;
+    bool seen_rows = false;
+    if (!parse_case(in, path, &line_number, &head, error, false, &seen_rows))
+        return false;
+    int opened = 0, other = 0;
+    for (const auto &file : head.files) {
+        opened += file.first == "opened";
+        other += file.first == "other";
+    }
+    if (!seen_rows || head.has_args || opened != 1 || other != 1 || head.files.size() != 2) {
+        *error = path + ": a table is a head with --- file opened, --- file other and no "
+                        "--- args, then --- rows";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        line_number++;
+        if (line.find_first_not_of(' ') == std::string::npos || line[0] == '#')
+            continue;
+        run_case row;
+        if (!parse_row(line, head, &row, error)) {
+            *error = path + ":" + std::to_string(line_number) + ": " + *error;
+            return false;
+        }
+        row.name = file_name(path) + "." + std::to_string(line_number);
+        rows->push_back(row);
+    }
+    if (rows->empty()) {
+        *error = path + ": a table with no row";
+        return false;
+    }
+    return true;
+}
+
+static bool ends_with(const std::string &text, const std::string &end)
+{
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::vector<golden_run> golden_runs(const std::string &dir)
+{
+    std::vector<golden_run> runs;
+    for (const auto &path : case_files(dir))
+        runs.push_back({ file_name(path), path });
+    for (const auto &path : table_files(dir)) {
+        std::vector<run_case> rows;
+        std::string error;
+        if (!load_table(path, &rows, &error)) {
+            runs.push_back({ file_name(path), path });
+            continue;
+        }
+        for (const auto &row : rows)
+            runs.push_back({ row.name, path });
+    }
+    return runs;
+}
+
+bool load_run(const golden_run &run, run_case *c, std::string *error)
+{
+    if (!ends_with(run.path, ".table"))
+        return load_case(run.path, c, error);
+    std::vector<run_case> rows;
+    if (!load_table(run.path, &rows, error))
+        return false;
+    for (const auto &row : rows) {
+        if (row.name == run.name) {
+            *c = row;
+            return true;
+        }
+    }
+    *error = run.path + ": no row " + run.name;
+    return false;
 }
 
 static std::string read_file(const std::string &path)
@@ -308,7 +646,7 @@ std::vector<std::string> without_delays(const std::vector<std::string> &trace)
     return out;
 }
 
-std::vector<std::string> case_files(const std::string &dir)
+static std::vector<std::string> files_ending(const std::string &dir, const std::string &end)
 {
     std::vector<std::string> files;
     DIR *d = opendir(dir.c_str());
@@ -316,12 +654,22 @@ std::vector<std::string> case_files(const std::string &dir)
         return files;
     while (dirent *entry = readdir(d)) {
         std::string name = entry->d_name;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".case") == 0)
+        if (ends_with(name, end))
             files.push_back(dir + "/" + name);
     }
     closedir(d);
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<std::string> case_files(const std::string &dir)
+{
+    return files_ending(dir, ".case");
+}
+
+std::vector<std::string> table_files(const std::string &dir)
+{
+    return files_ending(dir, ".table");
 }
 
 bool take_option(const char *arg, const char *flag, std::string *value)

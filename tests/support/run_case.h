@@ -8,7 +8,7 @@
 // One whole run of the tool: the files it finds, its card and arguments,
 // and what it must give back. See tests/golden/README.md for the format.
 struct run_case {
-    std::string name;
+    std::string name;                      // the case's file, or TABLE.LINE
     std::string card;                      // empty: the default card
     bool has_args = false;
     std::vector<std::string> args;
@@ -34,7 +34,26 @@ struct run_result {
 };
 
 // Reads a case file; on a format fault returns false with *error set.
+// A trace given as another case's with differences is returned whole.
 bool load_case(const std::string &path, run_case *c, std::string *error);
+
+// Reads a table of runs: each row becomes a case named TABLE.LINE, LINE
+// being the row's line in the table.
+bool load_table(const std::string &path, std::vector<run_case> *rows,
+                std::string *error);
+
+// One run of a golden folder: a case file, or one row of a table.
+struct golden_run {
+    std::string name;                      // the case's file, or TABLE.LINE
+    std::string path;                      // the case or the table
+};
+
+// Every case of a folder, then every row of its tables. A table that does
+// not load is one run, which fails.
+std::vector<golden_run> golden_runs(const std::string &dir);
+
+// The run as a case; false with *error set on a format fault.
+bool load_run(const golden_run &run, run_case *c, std::string *error);
 
 // Runs command + the case's arguments in a fresh directory holding the
 // case's files, with MIXLOAD_CARD and MIXLOAD_TRACE set. card overrides
@@ -63,5 +82,8 @@ std::string absolute_path(const std::string &path);
 
 // All *.case files in a directory, sorted.
 std::vector<std::string> case_files(const std::string &dir);
+
+// All *.table files in a directory, sorted.
+std::vector<std::string> table_files(const std::string &dir);
 
 #endif
