@@ -53,15 +53,9 @@ tests=$3
 examples=$4
 version=$5
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../../tests/lib.sh"
+make_work
 cp "$tests"/fixtures/* "$examples"/*.mix "$tests"/traps/*.mix "$work"/
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # run_case FILE DIR ACTUAL: runs the command of the case FILE in DIR, its
 # stdout and stderr, then "exit STATUS", into ACTUAL, and checks them as
