@@ -3,8 +3,12 @@
 #  0. The trap table: traps/MXnnn.mix for every code of the table (as
 #     --explain knows them), each giving that code; traps/MXnnn.txt, a case
 #     (below), checks the lines of that code and the closing lines.
-#  1. Golden runs: each golden/CASE.txt is a case whose output must be the
-#     whole rest of the file.
+#  1. Golden runs: each golden/CASE.txt is a case (below) on the fixtures
+#     or the examples. Those that show an output's layout check it whole:
+#     each example by default, on one route, with --verbose and with
+#     --levels, a warning, an error, --explain and bad command lines. The
+#     others check the lines that make their point, which their comment
+#     tells.
 #  2. --fix: each fix/CASE.mix, fixed in a folder of its own by the command
 #     of fix/CASE.txt, must print what that case says and leave
 #     fix/CASE.fixed (or, for a file it refuses, the file as it was), with
@@ -38,14 +42,19 @@
 # fix-it and notes, or, last, the summaries, the closing line and the exit
 # status. A trap checks the diagnostics of its own code (and those whose
 # notes name it), and a diagnostic of another code only where no other case
-# holds its lines; the goldens are whole outputs.
+# holds its lines. A golden that is not whole checks its point in the same
+# way, keeps a group that holds a line no other case holds, and names in
+# CHECK-NOT lines what its point says is absent.
 # Usage: run.sh MIXCHECK MIXLOAD TESTS_DIR EXAMPLES_DIR VERSION
 # With UPDATE=1 each case's expected lines are rewritten from its run: the
 # whole rest of a "whole" case; in a "groups" case, each group is replaced
-# by the output's block that begins with the same position, severity, route
-# and code, up to the next diagnostic (the last group: from the summaries to
-# the end); a case with a group that has no such block is left as it was,
-# and told, to be edited by hand. The comment and CHECK-NOT lines stay.
+# by the output's block that begins as the group does (at a diagnostic: the
+# next one with the same position, severity, route and code; at a summary:
+# the next summary; at "exit N": the next exit line; at any other line: the
+# next line equal to it) and holds as many diagnostics and summaries as the
+# group, up to the next one or a closing line ("for more on a code", "exit
+# N"); the last group runs to the end. A case with a group that has no such block is left as it was, and
+# told, to be edited by hand. The comment and CHECK-NOT lines stay.
 set -u
 mixcheck=$1
 mixload=$2
@@ -156,12 +165,20 @@ regroup() {
         return k substr(s, RSTART)
     }
     function summary(s) { return s ~ /^[^ ]+: (register-port|DSP-command) route: [0-9]+ bytes? sent/ }
-    function ends(s) { return key(s) != "" || summary(s) || s ~ /^for more on a code, / || s ~ /^exit [0-9]+$/ }
+    function head(s) { return key(s) != "" || summary(s) }
+    function status(s) { return s ~ /^exit [0-9]+$/ }
+    function ends(s) { return head(s) || s ~ /^for more on a code, / || status(s) }
+    function begins(s, first) {
+        if (key(first) != "") return key(s) == key(first)
+        if (summary(first)) return summary(s)
+        return status(first) ? status(s) : s == first
+    }
     BEGIN { g = 0 }
     FNR == 1 { part++ }
     part == 1 {
         if ($0 == "") { if (n[g] > 0) g++; next }
         line[g, ++n[g]] = $0
+        if (head($0)) heads[g]++
         next
     }
     { out[++m] = $0 }
@@ -169,16 +186,18 @@ regroup() {
         if (!n[g]) g--
         p = 1
         for (k = 0; k <= g; k++) {
-            want = key(line[k, 1])
-            for (i = p; i <= m; i++)
-                if (want != "" ? key(out[i]) == want : summary(line[k, 1]) && summary(out[i])) break
+            for (i = p; i <= m && !begins(out[i], line[k, 1]); i++)
+                ;
             if (i > m) {
                 print "UPDATE: no block of the output begins as this group does; edit it by hand: " line[k, 1] > "/dev/stderr"
                 exit 1
             }
             if (k > 0) print ""
-            print out[i]
-            for (i++; i <= m && (summary(line[k, 1]) || !ends(out[i])); i++) print out[i]
+            seen = 0
+            do {
+                if (head(out[i])) seen++
+                print out[i++]
+            } while (i <= m && (k == g || !ends(out[i]) || (head(out[i]) && seen < heads[k])))
             p = i
         }
     }' "$1" "$2"
