@@ -36,6 +36,7 @@
 #include "mixcheck/core/fix.h"
 #include "mixcheck/host/host.h"
 #include "mixcheck/tests/soundness/judge.h"
+#include "tests/support/xorshift.h"
 
 static char folder[] = "/tmp/fuzz-mixcheck-XXXXXX";
 static std::string input_path;
@@ -285,21 +286,10 @@ static void check_soundness(const uint8_t *data, size_t size)
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
 
-struct mutation_random {
-    uint32_t state;
-    uint32_t below(uint32_t n)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state % n;
-    }
-};
-
 // A digit run of the input rewritten; the new size, or 0 when it cannot be.
 static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigned seed)
 {
-    mutation_random r{ seed | 1u };
+    xorshift r{ seed | 1u };
     auto below = [&](uint32_t n) { return r.below(n); };
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t i = 0; i < size;) {
@@ -333,7 +323,7 @@ static size_t mutate_number(uint8_t *data, size_t size, size_t max_size, unsigne
 // dropped; the new size, or 0 when it cannot be.
 static size_t mutate_lines(uint8_t *data, size_t size, size_t max_size, unsigned seed)
 {
-    mutation_random r{ seed | 1u };
+    xorshift r{ seed | 1u };
     std::vector<std::string> lines;
     for (size_t i = 0; i < size;) {
         size_t end = i;

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "host_run.h"
+#include "tests/support/xorshift.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
 
@@ -40,17 +41,6 @@ inline bool ends_token(const uint8_t *file, size_t p)
            (is_blank(file[p]) || is_digit(file[p - 1]) != is_digit(file[p]));
 }
 
-struct random {
-    uint32_t state;
-    uint32_t below(uint32_t n)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state % n;
-    }
-};
-
 // Mutates data in place; returns the new size, or 0 when it cannot (the
 // caller then mutates another way).
 inline size_t mutate(uint8_t *data, size_t size, size_t max_size, unsigned seed)
@@ -59,7 +49,7 @@ inline size_t mutate(uint8_t *data, size_t size, size_t max_size, unsigned seed)
         return 0;
     uint8_t *file = data + 1;
     size_t length = size - 1;
-    random r{ seed | 1u };
+    xorshift r{ seed | 1u };
 
     // The byte to move: one where a token ends, else any.
     size_t ends = 0;

@@ -1,4 +1,5 @@
 #include "generate.h"
+#include "xorshift.h"
 
 #include <vector>
 
@@ -9,24 +10,11 @@ const char *const NAMES[] = { "FML",  "FMR",    "DACL",   "DACR",    "MICL",
                               "CDROMR", "MASTERL", "MASTERR" };
 const int NAME_COUNT = 13;
 
-struct rng {
-    uint32_t state;
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int below(int n) { return (int)(next() % (uint32_t)n); }
-    bool one_in(int n) { return below(n) == 0; }
-};
-
 struct entry {
     std::string name, value;
 };
 
-std::string random_value(rng &r, bool master)
+std::string random_value(xorshift &r, bool master)
 {
     switch (r.below(10)) {
     case 0: return std::to_string(r.below(70000) - 3000);      // out of range, wraps
@@ -37,7 +25,7 @@ std::string random_value(rng &r, bool master)
     }
 }
 
-std::vector<entry> well_formed(rng &r)
+std::vector<entry> well_formed(xorshift &r)
 {
     std::vector<entry> entries;
     for (int i = 0; i < NAME_COUNT; i++)
@@ -45,7 +33,7 @@ std::vector<entry> well_formed(rng &r)
     return entries;
 }
 
-std::string mixed_case(rng &r, std::string word)
+std::string mixed_case(xorshift &r, std::string word)
 {
     for (char &c : word)
         if (r.one_in(2))
@@ -53,7 +41,7 @@ std::string mixed_case(rng &r, std::string word)
     return word;
 }
 
-std::string header(rng &r)
+std::string header(xorshift &r)
 {
     const char *const seconds[] = { "on", "off", "mono", "ON", "Off", "" };
     std::string first = r.one_in(8) ? "mono" : "stereo";
@@ -72,7 +60,7 @@ std::string join(const std::string &head, const std::vector<entry> &entries,
     return text;
 }
 
-std::string random_bytes(rng &r)
+std::string random_bytes(xorshift &r)
 {
     const std::string alphabet = "stereo on off FML MASTERR 0123456789 -+\r\n\t\x1a";
     std::string text;
@@ -86,7 +74,7 @@ std::string random_bytes(rng &r)
 
 generated_file generate_mix_file(uint32_t seed)
 {
-    rng r{ seed * 2654435761u + 1 };
+    xorshift r{ seed * 2654435761u + 1 };
     r.next();
     std::vector<entry> entries = well_formed(r);
     std::string head = header(r);

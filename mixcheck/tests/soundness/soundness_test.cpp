@@ -39,6 +39,7 @@
 #include <dirent.h>
 
 #include "support/generate.h"
+#include "support/xorshift.h"
 #include "judge.h"
 
 extern char **environ;
@@ -372,20 +373,7 @@ std::vector<variant> variants_of(const draft &base, bool mono, bool dsp)
     return out;
 }
 
-struct rng {
-    uint32_t state;
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int below(int n) { return (int)(next() % (uint32_t)n); }
-    bool one_in(int n) { return below(n) == 0; }
-};
-
-std::string random_case(rng &r, std::string word)
+std::string random_case(xorshift &r, std::string word)
 {
     int how = r.below(4);
     for (char &c : word) {
@@ -398,14 +386,14 @@ std::string random_case(rng &r, std::string word)
     return word;
 }
 
-std::string random_gap(rng &r)
+std::string random_gap(xorshift &r)
 {
     const char *const GAPS[] = { " ", " ", " ", "\t", "  ", " \t " };
     return GAPS[r.below(6)];
 }
 
 // A value in range, often at an edge.
-long random_value(rng &r, long top)
+long random_value(xorshift &r, long top)
 {
     switch (r.below(6)) {
     case 0: return 0;
@@ -415,7 +403,7 @@ long random_value(rng &r, long top)
 }
 
 // A value the chip scales to the same level as v.
-long same_level(rng &r, long v, bool master)
+long same_level(xorshift &r, long v, bool master)
 {
     for (int tries = 0; tries < 20; tries++) {
         long w = random_value(r, master ? judge::MASTER_TOP : judge::CHANNEL_TOP);
@@ -428,7 +416,7 @@ long same_level(rng &r, long v, bool master)
 
 // A random file in one of the layouts, its words written as users do;
 // kind: 0 stereo, 1 mono, 2 mono with 12 entries, 3 and 4 the DSP layout.
-draft random_draft(rng &r, int kind, bool *mono, bool *dsp)
+draft random_draft(xorshift &r, int kind, bool *mono, bool *dsp)
 {
     *mono = kind == 1 || kind == 2 || kind == 4;
     *dsp = kind >= 3;
@@ -772,7 +760,7 @@ int main(int argc, char **argv)
     for (const base &b : BASES)
         for (const variant &v : variants_of(b.d, b.mono, b.dsp))
             corpus.push_back({ std::string(b.label) + ": " + v.label, v.d.name, render(v.d) });
-    rng r{ SEED };
+    xorshift r{ SEED };
     for (int i = 0; i < random_files; i++) {
         bool is_mono, is_dsp;
         draft d = random_draft(r, r.below(5), &is_mono, &is_dsp);
