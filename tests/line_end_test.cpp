@@ -206,6 +206,15 @@ static std::vector<std::string> dsp_echo(const std::vector<std::string> &lines)
     return echo;
 }
 
+// "out 22c XX" for the value of an echo line, "NAME VALUE".
+static std::string out_byte(const std::string &echo_line)
+{
+    char text[16];
+    snprintf(text, sizeof text, "out 22c %02x",
+             atoi(echo_line.c_str() + echo_line.rfind(' ') + 1) & 0xff);
+    return text;
+}
+
 static void check_lf(const row &r, const std::vector<std::string> &lines, const run_outcome &lf)
 {
     EXPECT_EQ(r.lf_status, lf.status) << "stderr: " << lf.stderr_text;
@@ -221,6 +230,14 @@ static void check_lf(const row &r, const std::vector<std::string> &lines, const 
             text += line + "\n";
         EXPECT_EQ("", first_difference(echo, lf.stdout_lines)) << "echo lines";
         EXPECT_EQ(text, lf.stdout_text) << "stdout bytes";
+        // The master section, when sent, ends the run: 41h and 42h, each
+        // with the value its echo line shows, as a byte.
+        if (echo.size() == 14 && lf.out.size() >= 4) {
+            std::vector<std::string> masters(lf.out.end() - 4, lf.out.end());
+            std::vector<std::string> want = { "out 22c 41", out_byte(echo[12]), "out 22c 42",
+                                              out_byte(echo[13]) };
+            EXPECT_EQ("", first_difference(want, masters)) << "the master commands";
+        }
     }
 }
 
