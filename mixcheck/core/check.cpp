@@ -76,9 +76,20 @@ int check_file(const options *opt, const char *path, const unsigned char *bytes,
     return status;
 }
 
-int refuse_too_large(const char *path)
+int tell_unread(const char *path, const char *read_error, long size, bool quiet)
 {
-    err("%s: error: the file is larger than %ld bytes, too large for a mix file; not checked\n",
-        path, MAX_FILE_SIZE);
-    return EXIT_TOO_LARGE;
+    int status = EXIT_CLEAN;
+    if (read_error) {
+        line_buf text = {};
+        add(&text, "cannot read the file: %s", read_error);
+        print_file_error(path, text.text);
+        status = EXIT_NO_INPUT;
+    } else if (size > MAX_FILE_SIZE) {
+        err("%s: error: the file is larger than %ld bytes, too large for a mix file; not checked\n",
+            path, MAX_FILE_SIZE);
+        status = EXIT_TOO_LARGE;
+    }
+    if (status != EXIT_CLEAN && !quiet)
+        out("%s: not checked\n", path);
+    return status;
 }

@@ -25,7 +25,10 @@ int worse(int status, int other);
 int check_file(const options *opt, const char *path, const unsigned char *bytes, long size,
                bool name_rule);
 
-// The message for a file larger than MAX_FILE_SIZE, and its status.
-int refuse_too_large(const char *path);
+// After a front end has read path, or tried to: read_error is why it could
+// not be read (null when it was), size what it read. A read failure or a
+// size beyond MAX_FILE_SIZE is told, with "not checked" unless quiet, and
+// its status returned; else EXIT_CLEAN.
+int tell_unread(const char *path, const char *read_error, long size, bool quiet);
 
 #endif

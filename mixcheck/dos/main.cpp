@@ -206,18 +206,9 @@ static bool read_file(const char *path, long *size, uint16_t *error)
 int load(const char *path, long *size, bool quiet)
 {
     uint16_t error;
-    int status = EXIT_CLEAN;
-    if (!read_file(path, size, &error)) {
-        char text[80];
-        snprintf(text, sizeof text, "cannot read the file: %s", dos_error_text(error));
-        print_file_error(path, text);
-        status = EXIT_NO_INPUT;
-    } else if (*size > MAX_FILE_SIZE) {
-        status = refuse_too_large(path);
-    }
-    if (status != EXIT_CLEAN && !quiet)
-        out("%s: not checked\n", path);
-    return status;
+    *size = 0;
+    bool read = read_file(path, size, &error);
+    return tell_unread(path, read ? nullptr : dos_error_text(error), *size, quiet);
 }
 
 static int check_files(const command *c)

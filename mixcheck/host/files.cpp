@@ -41,18 +41,7 @@ static long read_file(const char *path)
 static int load(const char *path, long *size, bool quiet)
 {
     *size = read_file(path);
-    int status = EXIT_CLEAN;
-    if (*size < 0) {
-        char text[256];
-        snprintf(text, sizeof text, "cannot read the file: %s", strerror(errno));
-        print_file_error(path, text);
-        status = EXIT_NO_INPUT;
-    } else if (*size > MAX_FILE_SIZE) {
-        status = refuse_too_large(path);
-    }
-    if (status != EXIT_CLEAN && !quiet)
-        out("%s: not checked\n", path);
-    return status;
+    return tell_unread(path, *size < 0 ? strerror(errno) : nullptr, *size, quiet);
 }
 
 static int check_files(const command *c)
