@@ -591,7 +591,7 @@ std::vector<std::string> split_lines(const std::string &text)
     return lines;
 }
 
-static std::string visible(const std::string &line)
+std::string visible(const std::string &line)
 {
     std::string out;
     for (unsigned char ch : line) {

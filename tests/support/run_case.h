@@ -68,6 +68,9 @@ std::string first_difference(const std::vector<std::string> &expected,
 
 std::vector<std::string> split_lines(const std::string &text);
 
+// A line with each '\\' doubled and each byte below 0x20 or from 0x7F on as \xNN.
+std::string visible(const std::string &line);
+
 // A DOS program's output: CR LF becomes LF.
 std::string from_dos_text(const std::string &text);
 
