@@ -22,7 +22,6 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <ftw.h>
-#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,9 +35,8 @@
 
 #include "dos_program.h"
 #include "machine.h"
-#include "mixcheck/core/report.h"
-#include "mixcheck/host/host.h"
 #include "support/generate.h"
+#include "support/host_check.h"
 #include "support/run_case.h"
 
 const unsigned long long BLOCK_BUDGET = 50000000;
@@ -55,7 +53,7 @@ struct mix_file {
     std::string bytes;
 };
 
-static std::string dos_out, dos_err, host_out, host_err;
+static std::string dos_out, dos_err;
 // Where each checker runs: an empty folder of its own, cleared after each
 // run, under one made at the start.
 static char work[] = "/tmp/dos_check.XXXXXX";
@@ -96,49 +94,7 @@ static bool open_machine(std::string *error)
     io.port_out = port_out;
     io.write_stdout = write_stdout;
     io.write_stderr = write_stderr;
-    machine_options options;
-    options.exact = false;
-    options.budget = BLOCK_BUDGET;
-    return open_program(&program, "MIXCHECK.EXE", io, options, error);
-}
-
-// Text as a DOS program writes it: CR LF for each LF.
-static std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-// The host checker in process: its writers into strings, and an exit (an
-// internal limit) back to the run with its status.
-static jmp_buf host_exit;
-
-static void host_write_out(const char *text, size_t length)
-{
-    host_out.append(text, length);
-}
-
-static void host_write_err(const char *text, size_t length)
-{
-    host_err.append(text, length);
-}
-
-static void host_end(int status)
-{
-    longjmp(host_exit, status + 1);
-}
-
-static int host_main(int argc, char **argv)
-{
-    int ended = setjmp(host_exit);
-    if (ended)
-        return ended - 1;
-    return mixcheck_main(argc, argv);
+    return open_counting_blocks(&program, "MIXCHECK.EXE", io, BLOCK_BUDGET, error);
 }
 
 static int remove_entry(const char *path, const struct stat *, int, struct FTW *at)
@@ -189,11 +145,11 @@ static outcome run_host(const std::vector<mix_file> &files, const std::vector<st
     for (auto &w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    host_out.clear();
-    host_err.clear();
-    o.status = host_main((int)words.size(), argv.data());
-    o.out = host_out;
-    o.err = host_err;
+    host_check result;
+    check_in_process((int)words.size(), argv.data(), &result);
+    o.status = result.status;
+    o.out = result.out;
+    o.err = result.err;
     if (chdir(previous) != 0 || !clear_folder(host_folder))
         ADD_FAILURE() << "cannot leave or clear " << host_folder;
     return o;
@@ -281,9 +237,9 @@ static std::string outcome_text(const char *who, const outcome &o)
 static std::string output_difference(const char *stream, const std::string &host,
                                       const std::string &dos)
 {
-    if (crlf(host) == dos)
+    if (with_crlf(host) == dos)
         return "";
-    std::string line = first_difference(split_lines(crlf(host)), split_lines(dos));
+    std::string line = first_difference(split_lines(with_crlf(host)), split_lines(dos));
     if (line.empty())
         line = "the same lines, but one ends with a line end and the other does not";
     return std::string("first difference in ") + stream + " (expected: the host's): " + line +
@@ -298,7 +254,8 @@ static void compare(const std::vector<mix_file> &files, const std::vector<std::s
     outcome d;
     bool fits = run_dos(files, args, &d);
     ++*runs;
-    if (fits && d.exited && d.status == h.status && d.out == crlf(h.out) && d.err == crlf(h.err))
+    if (fits && d.exited && d.status == h.status && d.out == with_crlf(h.out) &&
+        d.err == with_crlf(h.err))
         return;
     ++*disagreements;
     std::string what = "MIXCHECK";
@@ -422,7 +379,7 @@ TEST(dos_check, slash_question_is_help)
     ASSERT_TRUE(run_dos({}, { "/?" }, &d));
     ASSERT_TRUE(d.exited) << d.message;
     EXPECT_EQ(d.status, 0);
-    EXPECT_EQ(d.out, crlf(h.out));
+    EXPECT_EQ(d.out, with_crlf(h.out));
     EXPECT_EQ(d.err, "");
 }
 
@@ -492,9 +449,6 @@ int main(int argc, char **argv)
         perror(work);
         return 2;
     }
-    write_out = host_write_out;
-    write_err = host_write_err;
-    exit_program = host_end;
     int status = RUN_ALL_TESTS();
     machine_close();
     if (nftw(work, remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0 || rmdir(work) != 0) {

@@ -5,9 +5,8 @@
 // read is made on both builds.
 //
 // libFuzzer sees the host program's coverage through its own
-// instrumentation, and the .COM's through extra counters: one per block
-// the emulated CPU runs and one per pair of blocks run one after the
-// other. At exit it prints how much of the .COM the inputs reached.
+// instrumentation, and the .COM's through dos_fuzz.h's extra counters. At
+// exit it prints how much of the .COM the inputs reached.
 //
 // MIXLOAD_FUZZ_COM names the .COM (default: the build's). With
 // MIXLOAD_FUZZ_PLANT set, the machine hands the .COM the first '7' of each
@@ -17,12 +16,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <bitset>
 #include <string>
 #include <vector>
 
 #include "alignment.h"
-#include "dos_program.h"
+#include "dos_fuzz.h"
 #include "host_run.h"
 #include "machine.h"
 #include "sim/card.h"
@@ -34,17 +32,6 @@
 // A DSP that never answers costs 65,535 polls of one small block each;
 // no run of the program comes near this many blocks.
 const unsigned long long BLOCK_BUDGET = 5000000;
-const uint32_t CODE_SPACE = 0x10000;
-const size_t BLOCK_COUNTERS = 8192;
-const size_t PAIR_COUNTERS = 16384;
-
-__attribute__((used, section("__libfuzzer_extra_counters")))
-static uint8_t com_counters[BLOCK_COUNTERS + PAIR_COUNTERS];
-
-static std::bitset<CODE_SPACE> blocks_reached;  // every input so far
-static std::bitset<CODE_SPACE> bytes_reached;
-static uint32_t previous_block;
-static size_t com_size;
 
 static sim_card dos_card;
 static std::vector<uint32_t> dos_events;
@@ -68,56 +55,14 @@ static void dos_write_stdout(const uint8_t *bytes, size_t count)
     dos_out.append((const char *)bytes, count);
 }
 
-static void on_block(uint32_t offset, uint32_t size)
-{
-    if (offset < CODE_SPACE && !blocks_reached[offset]) {
-        blocks_reached[offset] = true;
-        for (uint32_t i = offset; i < offset + size && i < CODE_SPACE; i++)
-            bytes_reached[i] = true;
-    }
-    uint8_t &block = com_counters[offset % BLOCK_COUNTERS];
-    block += block != 0xFF;
-    uint8_t &pair = com_counters[BLOCK_COUNTERS + ((previous_block * 31) ^ offset) % PAIR_COUNTERS];
-    pair += pair != 0xFF;
-    previous_block = offset;
-}
-
-// With MIXLOAD_FUZZ_BLOCKS set, also writes the offset of every byte the
-// blocks reached, one a line, to that file: to see what was never run.
-static void report_coverage(void)
-{
-    fprintf(stderr, "fuzz.dos_diff: MIXLOAD.COM coverage: %zu blocks, %zu of its %zu bytes\n",
-            blocks_reached.count(), bytes_reached.count(), com_size);
-    const char *path = getenv("MIXLOAD_FUZZ_BLOCKS");
-    FILE *file = path ? fopen(path, "w") : nullptr;
-    if (!file)
-        return;
-    for (uint32_t i = 0; i < CODE_SPACE; i++)
-        if (bytes_reached[i])
-            fprintf(file, "%04x\n", i);
-    fclose(file);
-}
-
 static void open_machine(void)
 {
-    const char *path = getenv("MIXLOAD_FUZZ_COM");
-    dos_program program;
-    program.path = path ? path : MIXLOAD_COM_PATH;
     machine_io io = {};
     io.port_in = dos_port_in;
     io.port_out = dos_port_out;
     io.write_stdout = dos_write_stdout;
-    io.on_block = on_block;
-    machine_options options;
-    options.exact = false;
-    options.budget = BLOCK_BUDGET;
-    std::string error;
-    if (!open_program(&program, "MIXLOAD.COM", io, options, &error)) {
-        fprintf(stderr, "fuzz.dos_diff: cannot run %s\n", error.c_str());
-        exit(1);
-    }
-    com_size = program.image.size();
-    atexit(report_coverage);
+    open_fuzzed_program({ "fuzz.dos_diff", "MIXLOAD.COM", "MIXLOAD_FUZZ_COM", MIXLOAD_COM_PATH,
+                          BLOCK_BUDGET }, io);
 }
 
 static std::string from_dos_text(const std::string &text)
@@ -172,20 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run_host(input, &host);
 
     machine_options options;
-    options.budget = BLOCK_BUDGET;
     options.fail_close = input.fail_close;
     options.fail_read = input.fail_read;
-    options.plant_divergence = getenv("MIXLOAD_FUZZ_PLANT") != nullptr;
-    machine_set_options(options);
-    machine_clear_files();
-    machine_add_file("f.mix", input.file, input.size);
     card_reset(&dos_card, input.card);
     dos_events.clear();
     dos_out.clear();
-    previous_block = 0;
     static const char *const args[] = { "f" };
     machine_result result;
-    machine_run(1, args, &result);
+    run_fuzzed_program(options, "f.mix", input.file, input.size, 1, args, &result);
 
     if (result.state != RUN_EXITED) {
         fprintf(stderr, "fuzz.dos_diff: MIXLOAD.COM did not exit: %s\n", result.message);

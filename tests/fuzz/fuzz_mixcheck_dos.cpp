@@ -13,27 +13,25 @@
 // The file is served from memory to the machine and written to a folder of
 // the fuzzer's own for the host, under the same name.
 //
-// The blocks the emulated CPU runs are fed to libFuzzer as extra counters,
-// as fuzz.dos_diff does; at exit it prints how many blocks were reached.
+// The blocks the emulated CPU runs are fed to libFuzzer as dos_fuzz.h's
+// extra counters, as in fuzz.dos_diff; at exit it prints how many blocks
+// were reached.
 // MIXLOAD_FUZZ_EXE names the program (default: the build's); with
 // MIXLOAD_FUZZ_PLANT set, the machine hands it the first '7' of each read
 // as '8', a divergence planted to show that this fuzzer finds one.
 
-#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <bitset>
 #include <string>
 #include <vector>
 
-#include "dos_program.h"
+#include "dos_fuzz.h"
 #include "machine.h"
 #include "mixcheck/core/check.h"
-#include "mixcheck/core/report.h"
-#include "mixcheck/host/host.h"
+#include "tests/support/host_check.h"
 
 #ifndef MIXCHECK_EXE_PATH
 #define MIXCHECK_EXE_PATH "MIXCHECK.EXE"
@@ -41,17 +39,9 @@
 
 // Far more blocks than a check of the largest file takes.
 const unsigned long long BLOCK_BUDGET = 20000000;
-const uint32_t IMAGE_SPACE = 0x40000;
-const size_t BLOCK_COUNTERS = 16384;
-const size_t PAIR_COUNTERS = 16384;
 
-__attribute__((used, section("__libfuzzer_extra_counters")))
-static uint8_t exe_counters[BLOCK_COUNTERS + PAIR_COUNTERS];
-
-static std::bitset<IMAGE_SPACE> blocks_reached;
-static uint32_t previous_block;
-
-static std::string dos_out, dos_err, host_out, host_err;
+static std::string dos_out, dos_err;
+static host_check host;
 static std::string touched_port;
 static char folder[] = "/tmp/fuzz-mixcheck-dos-XXXXXX";
 static char started_in[4096];
@@ -83,62 +73,20 @@ static void dos_write_stderr(const uint8_t *bytes, size_t count)
     dos_err.append((const char *)bytes, count);
 }
 
-static void on_block(uint32_t offset, uint32_t)
+static void remove_folder(void)
 {
-    if (offset < IMAGE_SPACE)
-        blocks_reached[offset] = true;
-    uint8_t &block = exe_counters[offset % BLOCK_COUNTERS];
-    block += block != 0xFF;
-    uint8_t &pair = exe_counters[BLOCK_COUNTERS + ((previous_block * 31) ^ offset) % PAIR_COUNTERS];
-    pair += pair != 0xFF;
-    previous_block = offset;
-}
-
-static void report_coverage(void)
-{
-    fprintf(stderr, "fuzz.mixcheck_dos: MIXCHECK.EXE coverage: %zu blocks\n",
-            blocks_reached.count());
     rmdir(folder);
-}
-
-// The host checker in process: its writers into strings, and an exit (an
-// internal limit) back to the run with its status.
-static jmp_buf host_exit;
-
-static void host_write_out(const char *text, size_t length)
-{
-    host_out.append(text, length);
-}
-
-static void host_write_err(const char *text, size_t length)
-{
-    host_err.append(text, length);
-}
-
-static void host_end(int status)
-{
-    longjmp(host_exit, status + 1);
 }
 
 static void open_machine(void)
 {
-    const char *path = getenv("MIXLOAD_FUZZ_EXE");
-    dos_program program;
-    program.path = path ? path : MIXCHECK_EXE_PATH;
     machine_io io = {};
     io.port_in = port_in;
     io.port_out = port_out;
     io.write_stdout = dos_write_stdout;
     io.write_stderr = dos_write_stderr;
-    io.on_block = on_block;
-    machine_options options;
-    options.exact = false;
-    options.budget = BLOCK_BUDGET;
-    std::string error;
-    if (!open_program(&program, "MIXCHECK.EXE", io, options, &error)) {
-        fprintf(stderr, "fuzz.mixcheck_dos: cannot run %s\n", error.c_str());
-        exit(1);
-    }
+    open_fuzzed_program({ "fuzz.mixcheck_dos", "MIXCHECK.EXE", "MIXLOAD_FUZZ_EXE",
+                          MIXCHECK_EXE_PATH, BLOCK_BUDGET }, io);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -148,23 +96,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         perror(folder);
         exit(1);
     }
-    write_out = host_write_out;
-    write_err = host_write_err;
-    exit_program = host_end;
-    atexit(report_coverage);
+    atexit(remove_folder);
     return 0;
-}
-
-// Text as MIXCHECK.EXE writes it: CR LF for each LF.
-static std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 [[noreturn]] static void diverged(const char *what, const std::string &command, int host_status,
@@ -173,8 +106,8 @@ static std::string crlf(const std::string &text)
     fprintf(stderr, "fuzz.mixcheck_dos: divergence in %s\ncommand: mixcheck %s\n"
             "host status %d, MIXCHECK.EXE status %d\n--- host stdout:\n%s--- MIXCHECK.EXE "
             "stdout:\n%s--- host stderr:\n%s--- MIXCHECK.EXE stderr:\n%s",
-            what, command.c_str(), host_status, dos_status, host_out.c_str(), dos_out.c_str(),
-            host_err.c_str(), dos_err.c_str());
+            what, command.c_str(), host_status, dos_status, host.out.c_str(), dos_out.c_str(),
+            host.err.c_str(), dos_err.c_str());
     abort();
 }
 
@@ -219,19 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         perror(name);
         abort();
     }
-    host_out.clear();
-    host_err.clear();
     std::vector<char *> argv;
     argv.push_back((char *)"mixcheck");
     for (const char *a : args)
         argv.push_back((char *)a);
     argv.push_back(nullptr);
-    int host_status;
-    int ended = setjmp(host_exit);
-    if (ended)
-        host_status = ended - 1;
-    else
-        host_status = mixcheck_main((int)argv.size() - 1, argv.data());
+    check_in_process((int)argv.size() - 1, argv.data(), &host);
+    int host_status = host.status;
     unlink(name);
     if (chdir(started_in) != 0) {
         perror(started_in);
@@ -239,18 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // MIXCHECK.EXE: the same bytes from memory.
-    machine_options options;
-    options.budget = BLOCK_BUDGET;
-    options.plant_divergence = getenv("MIXLOAD_FUZZ_PLANT") != nullptr;
-    machine_set_options(options);
-    machine_clear_files();
-    machine_add_file(name, file, file_size);
     dos_out.clear();
     dos_err.clear();
     touched_port.clear();
-    previous_block = 0;
     machine_result result;
-    if (!machine_run((int)args.size(), args.data(), &result))
+    if (!run_fuzzed_program(machine_options(), name, file, file_size, (int)args.size(), args.data(),
+                            &result))
         diverged("the command tail (the arguments do not fit)", command, host_status, -1);
     if (result.state != RUN_EXITED) {
         fprintf(stderr, "fuzz.mixcheck_dos: MIXCHECK.EXE did not exit: %s\n", result.message);
@@ -261,9 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                  host_status, result.exit_status);
     if (host_status != result.exit_status)
         diverged("the exit status", command, host_status, result.exit_status);
-    if (dos_out != crlf(host_out))
+    if (dos_out != with_crlf(host.out))
         diverged("stdout", command, host_status, result.exit_status);
-    if (dos_err != crlf(host_err))
+    if (dos_err != with_crlf(host.err))
         diverged("stderr", command, host_status, result.exit_status);
     return 0;
 }

@@ -145,3 +145,12 @@ bool open_program(dos_program *program, const char *name, const machine_io &io,
     }
     return true;
 }
+
+bool open_counting_blocks(dos_program *program, const char *name, const machine_io &io,
+                          unsigned long long budget, std::string *error)
+{
+    machine_options options;
+    options.exact = false;
+    options.budget = budget;
+    return open_program(program, name, io, options, error);
+}

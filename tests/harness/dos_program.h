@@ -54,4 +54,10 @@ struct dos_program {
 bool open_program(dos_program *program, const char *name, const machine_io &io,
                   const machine_options &options, std::string *error);
 
+// open_program in fast mode, as the differential tests and the fuzzers run
+// a program many times: blocks, not instructions, are counted, budget of
+// them a run.
+bool open_counting_blocks(dos_program *program, const char *name, const machine_io &io,
+                          unsigned long long budget, std::string *error);
+
 #endif
