@@ -116,10 +116,7 @@ static bool open_machine(std::string *error)
     io.port_in = port_in;
     io.port_out = port_out;
     io.write_stdout = write_stdout;
-    machine_options options;
-    options.exact = false;
-    options.budget = BLOCK_BUDGET;
-    return open_program(&program, "MIXLOAD.COM", io, options, error);
+    return open_counting_blocks(&program, "MIXLOAD.COM", io, BLOCK_BUDGET, error);
 }
 
 // What one run gave, its trace packed and without the busy waits.
