@@ -25,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "call_graph.h"
+
 struct function {
-    std::string name;           // as gcc prints it, "void f(int)"
+    std::string name;           // "void f(int)", as parse_node gives it
     long frame = -1;            // -1: only declared here
     bool bounded = true;
     std::set<std::string> calls;
@@ -38,48 +40,26 @@ static std::map<std::string, std::string> deepest_call;
 const long NOT_A_CHAIN = -1000000000L;
 const char INDIRECT[] = "__indirect_call";
 
-// The text of field key: "..." in line, or "".
-static std::string field(const std::string &line, const char *key)
-{
-    size_t at = line.find(key);
-    if (at == std::string::npos)
-        return "";
-    at += strlen(key);
-    size_t end = line.find('"', at);
-    return line.substr(at, end - at);
-}
-
 static bool load(const char *path)
 {
     std::ifstream in(path);
     if (!in)
         return false;
-    std::string line;
+    std::string line, caller, callee;
+    call_node node;
     while (std::getline(in, line)) {
-        if (line.compare(0, 6, "node: ") == 0) {
-            std::string title = field(line, "title: \"");
-            std::string label = field(line, "label: \"");
-            function &f = graph[title];
-            f.name = label.substr(0, label.find("\\n"));
-            size_t bytes = label.rfind("\\n");
-            if (bytes != std::string::npos && label.find(" bytes", bytes) != std::string::npos) {
-                f.frame = atol(label.c_str() + bytes + 2);
-                f.bounded = label.find("(dynamic)", bytes) == std::string::npos;
+        if (parse_node(line, &node)) {
+            function &f = graph[node.title];
+            f.name = node.name;
+            if (node.frame >= 0) {
+                f.frame = node.frame;
+                f.bounded = node.bounded;
             }
-        } else if (line.compare(0, 6, "edge: ") == 0) {
-            graph[field(line, "sourcename: \"")].calls.insert(field(line, "targetname: \""));
+        } else if (parse_edge(line, &caller, &callee)) {
+            graph[caller].calls.insert(callee);
         }
     }
     return true;
-}
-
-// The bare name of a function: "void write_stdout(const char*, size_t)"
-// gives "write_stdout".
-static std::string bare_name(const std::string &name)
-{
-    std::string head = name.substr(0, name.find('('));
-    size_t space = head.rfind(' ');
-    return space == std::string::npos ? head : head.substr(space + 1);
 }
 
 static bool load_failed;

@@ -66,7 +66,7 @@ target_link_options(mixcheck_dos PRIVATE
   -Wl,-Map,${CMAKE_BINARY_DIR}/MIXCHECK.map)
 
 # A host tool, run at build time.
-add_executable(stack_depth ${DOS_DIR}/stack_depth.cpp)
+add_executable(stack_depth ${DOS_DIR}/stack_depth.cpp ${DOS_DIR}/call_graph.cpp)
 target_compile_options(stack_depth PRIVATE ${WARNINGS})
 
 add_custom_command(
