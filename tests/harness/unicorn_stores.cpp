@@ -2,7 +2,7 @@
 // Unicorn 2.0.1's stores. On every store the emulated program makes it
 // builds a page collection, a GLib tree of the pages the store touches,
 // and frees it again; the collection only carries page locks, which
-// Unicorn never takes, and releases after 2.0.1 no longer build it. In
+// Unicorn never takes, and later Unicorn sources no longer build it. In
 // differential.mixcheck_dos that was half the time of each run.
 //
 // Unicorn calls these two through its PLT, so the program's own
