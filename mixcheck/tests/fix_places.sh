@@ -3,8 +3,8 @@
 #  1. Another file system than the current folder's (a tmpfs at /dev/shm):
 #     the temporary file must be made beside the file, or the rename that
 #     puts it in the file's place cannot be done. Each row fixes order.mix
-#     from a folder on the other file system, by an absolute path, a
-#     relative one and a symbolic link; the file must then be order.fixed,
+#     from a folder on the other file system than the file's, by an
+#     absolute path, a relative one and a symbolic link; the file must then be order.fixed,
 #     with its mode, a hard link beside it must keep the old text (the file
 #     was replaced, not written over) and no other file may be left in
 #     either folder.
@@ -52,8 +52,9 @@ only() {
         fail "$dir holds $(ls -A "$dir" | tr '\n' ' '), not ${names:-nothing}"
 }
 
-# 1. Another file system. Row: the folder to run in (here on the disk, or
-# far on the tmpfs), the argument, and the file it names.
+# 1. Another file system. Row: its name, the folder to run in (here on the
+# disk, far on the tmpfs), the argument, and the file it names, which is on
+# the other one.
 shm=$(mktemp -d /dev/shm/mixcheck-fix.XXXXXX 2>/dev/null) || shm=
 if [ -z "$shm" ] || [ "$(stat -f -c %T "$shm")" != tmpfs ] ||
         [ "$(stat -c %d "$shm")" = "$(stat -c %d "$work")" ]; then
