@@ -6,23 +6,34 @@
 // lines), a file too large and a file missing. Each must give the host's
 // exit status, and its stdout and stderr with CR LF for every LF.
 //
+// Then --fix on both: at the size limit, and on every --fix fixture, the
+// file each leaves must be the fixture's exact result.
+//
 //   dos_check_test --host=build/mixcheck --exe=MIXCHECK.EXE --dir=DIR...
 //       --file=PATH... --generated=N --seed=S --route=both|register|dsp
+//       --fix-dir=DIR
 // --dir takes every *.mix in DIR (a trap's MXnnn.name gives its name).
+// --fix-dir: each NAME.mix there, fixed, must become NAME.fixed, or stay as
+// it was when there is none.
 // --route runs the files on that route alone (both: no --route given, the
 // default), so that ctest can run the three at once; the commands without
 // a file run with --route=both.
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +44,7 @@
 
 const unsigned long long BLOCK_BUDGET = 50000000;
 
-static std::string host, exe_path;
+static std::string host, exe_path, fix_dir;
 static std::vector<std::string> dirs, paths;
 static int generated = 0;
 static uint32_t seed = 1;
@@ -255,8 +266,9 @@ TEST(dos_check, slash_question_is_help)
     EXPECT_EQ(dos_err, "");
 }
 
-// The largest file the core takes, one byte more (refused, never cut
-// short), a file missing, and files after it: the worst status wins.
+// The largest file the core takes, one byte less, one byte more (refused,
+// never cut short), a file missing, and files after it: the worst status
+// wins.
 TEST(dos_check, sizes_and_missing_files)
 {
     if (route_run != "both")
@@ -267,6 +279,7 @@ TEST(dos_check, sizes_and_missing_files)
     std::string larger = largest + " ";
     int runs = 0, disagreements = 0;
     compare({ { "LARGEST.MIX", largest } }, { "LARGEST.MIX" }, &runs, &disagreements);
+    compare({ { "LESS.MIX", largest.substr(0, 16383) } }, { "LESS.MIX" }, &runs, &disagreements);
     compare({ { "LARGER.MIX", larger } }, { "LARGER.MIX" }, &runs, &disagreements);
     compare({ { "LARGER.MIX", larger }, { "A.MIX", stereo } }, { "LARGER.MIX", "A.MIX" }, &runs,
             &disagreements);
@@ -274,6 +287,212 @@ TEST(dos_check, sizes_and_missing_files)
     compare({ { "A.MIX", stereo } }, { "--quiet", "MISSING.MIX" }, &runs, &disagreements);
     compare({ { "A.MIX", stereo } }, { "--fix", "MISSING.MIX" }, &runs, &disagreements);
     EXPECT_EQ(disagreements, 0);
+}
+
+// The files of a folder, by name.
+typedef std::map<std::string, std::string> folder_files;
+
+static folder_files files_in(const std::string &folder)
+{
+    folder_files files;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                files[e->d_name] = read_whole(folder + "/" + e->d_name);
+        closedir(d);
+    }
+    return files;
+}
+
+// Names and sizes, for a message: the files themselves may be 16 KB.
+static std::string listed(const folder_files &files)
+{
+    std::string text;
+    for (const auto &f : files)
+        text += " " + f.first + " (" + std::to_string(f.second.size()) + " bytes)";
+    return text.empty() ? " nothing" : text;
+}
+
+// What both checkers gave and left, each run in a folder of its own that
+// held only files.
+struct both_runs {
+    outcome host, dos;
+    folder_files host_left, dos_left;
+    bool dos_exited = false;
+    std::string dos_message;
+};
+
+static void write_files(const std::string &folder, const std::vector<mix_file> &files)
+{
+    for (const auto &f : files) {
+        std::ofstream o(folder + "/" + f.name, std::ios::binary);
+        o << f.bytes;
+    }
+}
+
+static void run_both(const std::vector<mix_file> &files, const std::vector<std::string> &args,
+                     both_runs *b)
+{
+    char base[] = "/tmp/dos_check.XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    std::string on_host = std::string(base) + "/host", on_dos = std::string(base) + "/dos";
+    ASSERT_EQ(mkdir(on_host.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(on_dos.c_str(), 0755), 0);
+    write_files(on_host, files);
+    write_files(on_dos, files);
+
+    std::vector<char *> argv = { const_cast<char *>(host.c_str()) };
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string out_path = std::string(base) + "/stdout", err_path = std::string(base) + "/stderr";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(on_host.c_str()) != 0)
+            _exit(120);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
+    b->host.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    b->host.out = read_whole(out_path);
+    b->host.err = read_whole(err_path);
+    b->host_left = files_in(on_host);
+
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(on_dos.c_str()), 0);
+    std::vector<const char *> dos_argv;
+    for (const auto &a : args)
+        dos_argv.push_back(a.c_str());
+    dos_out.clear();
+    dos_err.clear();
+    machine_result r;
+    bool fits = machine_run((int)dos_argv.size(), dos_argv.data(), &r);
+    ASSERT_EQ(chdir(previous), 0);
+    b->dos_exited = fits && r.state == RUN_EXITED;
+    b->dos_message = fits ? r.message : "the arguments do not fit a command tail";
+    b->dos.status = r.exit_status;
+    b->dos.out = dos_out;
+    b->dos.err = dos_err;
+    b->dos_left = files_in(on_dos);
+    std::string remove = std::string("rm -rf '") + base + "'";
+    ASSERT_EQ(system(remove.c_str()), 0);
+}
+
+// name with its extension replaced by .BAK, as MIXCHECK.EXE names the old text.
+static std::string backup_of(const std::string &name)
+{
+    return name.substr(0, name.rfind('.')) + ".BAK";
+}
+
+// --fix on one file, on both: the status, what each leaves (the file as
+// fixed, or old when left as it was; on DOS also NAME.BAK holding old once
+// the file is rewritten) and the same output.
+static void expect_fix(const std::string &name, const std::string &old, const std::string &fixed,
+                       int status)
+{
+    both_runs b;
+    run_both({ { name, old } }, { "--fix", name }, &b);
+    std::string what = "MIXCHECK --fix " + name + " (" + std::to_string(old.size()) + " bytes)";
+    ASSERT_TRUE(b.dos_exited) << what << ": " << b.dos_message;
+    EXPECT_EQ(b.host.status, status) << what << " on the host: " << b.host.err;
+    EXPECT_EQ(b.dos.status, status) << what << " on DOS: " << b.dos.err;
+    folder_files left = { { name, fixed } };
+    EXPECT_TRUE(b.host_left == left) << what << ": the host left" << listed(b.host_left)
+                                     << ", not" << listed(left);
+    if (fixed != old)
+        left[backup_of(name)] = old;
+    EXPECT_TRUE(b.dos_left == left) << what << ": DOS left" << listed(b.dos_left) << ", not"
+                                    << listed(left);
+    EXPECT_EQ(b.dos.out, crlf(b.host.out)) << what;
+    EXPECT_EQ(b.dos.err, crlf(b.host.err)) << what;
+}
+
+// --fix at the size limit, on both. A file of up to 16384 bytes is fixed,
+// and so is one whose fixed text is up to 16384 bytes; a larger file, or
+// one whose fixed text would be larger, is left as it was with status 65,
+// since its result could not be checked again. Each file is a mix file
+// brought to its size by blanks before its header.
+TEST(dos_check, fix_at_the_size_limit)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    std::string stereo = read_whole(paths.empty() ? "" : paths[0]);
+    ASSERT_FALSE(stereo.empty());
+    ASSERT_EQ(stereo.compare(0, 10, "stereo on\n"), 0);
+    ASSERT_EQ(stereo.back(), '\n');
+    // The header's letter case: the same size fixed.
+    std::string upper = "stereo ON" + stereo.substr(9);
+    // No line end after the last entry: one byte more fixed.
+    std::string unended = stereo.substr(0, stereo.size() - 1);
+    // CR LF line ends, with five of them blanks: five bytes more fixed.
+    std::string crlf_text = crlf(stereo), joined = crlf_text;
+    for (const char *name : { "\r\nFMR", "\r\nDACR", "\r\nMICR", "\r\nAUXR", "\r\nCDROMR" }) {
+        size_t at = joined.find(name);
+        ASSERT_NE(at, std::string::npos) << name + 2;
+        joined.replace(at, 2, " ");
+    }
+    const struct {
+        const char *name;
+        long size;
+        const std::string *before, *after;
+        int status;     // 0: fixed; else left as it was
+    } rows[] = {
+        { "C16383.MIX", 16383, &upper, &stereo, 0 },
+        { "C16384.MIX", 16384, &upper, &stereo, 0 },
+        { "C16385.MIX", 16385, &upper, &stereo, 65 },
+        { "E16383.MIX", 16383, &unended, &stereo, 0 },
+        { "E16384.MIX", 16384, &unended, &stereo, 65 },
+        { "J16379.MIX", 16379, &joined, &crlf_text, 0 },
+        { "J16380.MIX", 16380, &joined, &crlf_text, 65 },
+        { "J16384.MIX", 16384, &joined, &crlf_text, 65 },
+    };
+    for (const auto &row : rows) {
+        std::string blanks((size_t)row.size - row.before->size(), ' ');
+        std::string old = blanks + *row.before;
+        expect_fix(row.name, old, row.status == 0 ? blanks + *row.after : old, row.status);
+    }
+}
+
+// Every --fix fixture, fixed by both under its name in capitals: its exact
+// result, or the file as it was when the fixture has none, and its case's
+// status.
+TEST(dos_check, fix_fixtures)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    ASSERT_FALSE(fix_dir.empty()) << "no --fix-dir";
+    std::vector<std::string> names;
+    if (DIR *d = opendir(fix_dir.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".mix") == 0)
+                names.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(names.size(), 10u);
+    for (const auto &n : names) {
+        std::string old = read_whole(fix_dir + "/" + n + ".mix");
+        std::string fixed_path = fix_dir + "/" + n + ".fixed";
+        std::string fixed = access(fixed_path.c_str(), F_OK) == 0 ? read_whole(fixed_path) : old;
+        // The case's status, its last line "exit N".
+        std::string text = read_whole(fix_dir + "/" + n + ".txt");
+        size_t at = text.rfind("\nexit ");
+        ASSERT_NE(at, std::string::npos) << n << ".txt has no exit line";
+        std::string name = n + ".MIX";
+        for (char &c : name)
+            c = (char)toupper((unsigned char)c);
+        expect_fix(name, old, fixed, atoi(text.c_str() + at + 6));
+    }
 }
 
 int main(int argc, char **argv)
@@ -284,6 +503,8 @@ int main(int argc, char **argv)
         if (take_option(argv[i], "--host", &value))
             host = absolute_path(value);
         else if (take_option(argv[i], "--exe", &exe_path))
+            ;
+        else if (take_option(argv[i], "--fix-dir", &fix_dir))
             ;
         else if (take_option(argv[i], "--dir", &value))
             dirs.push_back(value);
