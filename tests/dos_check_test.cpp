@@ -4,7 +4,11 @@
 // set of options, in a folder that holds only that file; then the commands
 // without a file (--explain, each code, --help, /?, --version, bad command
 // lines), a file too large and a file missing. Each must give the host's
-// exit status, and its stdout and stderr with CR LF for every LF.
+// exit status, and its stdout and stderr with CR LF for every LF. Then,
+// in a folder tree: DOS's errors for a missing folder (3), a folder named
+// as a file (5) and no handle left (4); wildcards and several patterns
+// against the names the host's shell expands them to; and the screen,
+// both streams in the order DOS shows them.
 //
 // Then --fix on both: at the size limit, and on every --fix fixture, the
 // file each leaves must be the fixture's exact result.
@@ -24,6 +28,7 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,6 +62,8 @@ struct mix_file {
 };
 
 static std::string dos_out, dos_err;
+// Both streams as they reach a DOS screen, in the order written.
+static std::string dos_screen;
 
 static uint8_t no_card(uint16_t)
 {
@@ -71,11 +78,13 @@ static void port_out(uint16_t port, uint8_t)
 static void write_stdout(const uint8_t *bytes, size_t count)
 {
     dos_out.append((const char *)bytes, count);
+    dos_screen.append((const char *)bytes, count);
 }
 
 static void write_stderr(const uint8_t *bytes, size_t count)
 {
     dos_err.append((const char *)bytes, count);
+    dos_screen.append((const char *)bytes, count);
 }
 
 static std::string read_whole(const std::string &path)
@@ -493,6 +502,252 @@ TEST(dos_check, fix_fixtures)
             c = (char)toupper((unsigned char)c);
         expect_fix(name, old, fixed, atoi(text.c_str() + at + 6));
     }
+}
+
+// A folder tree for the cases below: each path (with '/' for its folders)
+// and its bytes; a path ending in '/' is a folder.
+struct tree_file {
+    std::string path;
+    std::string bytes;
+};
+
+static std::string make_tree(const std::vector<tree_file> &tree)
+{
+    char folder[] = "/tmp/dos_check_tree.XXXXXX";
+    if (!mkdtemp(folder))
+        return "";
+    for (const auto &f : tree) {
+        std::string path = std::string(folder) + "/" + f.path;
+        if (path.back() == '/') {
+            mkdir(path.c_str(), 0755);
+            continue;
+        }
+        std::ofstream o(path, std::ios::binary);
+        o << f.bytes;
+    }
+    return folder;
+}
+
+static void remove_folder(const std::string &folder)
+{
+    std::string remove = "rm -rf '" + folder + "'";
+    if (system(remove.c_str()) != 0)
+        ADD_FAILURE() << "cannot remove " << folder;
+}
+
+// The host in folder, run by the shell on the command line `line` (so that
+// the shell expands its wildcards as a user's shell does): stdout and
+// stderr apart, then once more with both into one file, the order a
+// terminal shows them in.
+static outcome run_host_line(const std::string &folder, const std::string &line,
+                             std::string *screen)
+{
+    std::string base = folder + ".host";
+    std::string command = "cd '" + folder + "' && exec '" + host + "' " + line;
+    std::string apart = command + " >'" + base + ".out' 2>'" + base + ".err'";
+    std::string together = command + " >'" + base + ".screen' 2>&1";
+    int status = system(apart.c_str());
+    outcome o;
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = read_whole(base + ".out");
+    o.err = read_whole(base + ".err");
+    if (system(together.c_str()) != status)
+        ADD_FAILURE() << line << ": the host's second run gave another status";
+    *screen = read_whole(base + ".screen");
+    std::string remove = "rm -f '" + base + ".out' '" + base + ".err' '" + base + ".screen'";
+    if (system(remove.c_str()) != 0)
+        ADD_FAILURE() << "cannot remove the host's output";
+    return o;
+}
+
+// MIXCHECK.EXE in folder with these words for its command tail.
+static outcome run_dos_words(const std::string &folder, const std::vector<std::string> &words)
+{
+    char previous[4096];
+    outcome o = { -1, "", "" };
+    if (!getcwd(previous, sizeof previous) || chdir(folder.c_str()) != 0) {
+        ADD_FAILURE() << "cannot go to " << folder;
+        return o;
+    }
+    std::vector<const char *> argv;
+    for (const auto &w : words)
+        argv.push_back(w.c_str());
+    dos_out.clear();
+    dos_err.clear();
+    dos_screen.clear();
+    machine_result r;
+    bool fits = machine_run((int)argv.size(), argv.data(), &r);
+    if (chdir(previous) != 0)
+        ADD_FAILURE() << "cannot go back to " << previous;
+    if (!fits || r.state != RUN_EXITED) {
+        ADD_FAILURE() << words.size() << " words: " << (fits ? r.message : "too long a tail");
+        return o;
+    }
+    o.status = r.exit_status;
+    o.out = dos_out;
+    o.err = dos_err;
+    return o;
+}
+
+// text with every `from` replaced by `to`.
+static std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    if (from.empty())
+        return text;
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+static std::string joined(const std::vector<std::string> &words)
+{
+    std::string line;
+    for (const auto &w : words)
+        line += (line.empty() ? "" : " ") + w;
+    return line;
+}
+
+// A DOS command against the host's: the DOS words, the host's shell line,
+// how the start of a line that names a file is written on DOS (the folder
+// "SOUND/" as "SOUND\", say), and a difference the manual lists in a
+// message's text; both applied to the host's output.
+struct paired_run {
+    std::vector<std::string> dos;
+    std::string host_line;
+    std::string host_prefix = "", dos_prefix = "";
+    std::string host_text = "", dos_text = "";
+};
+
+static std::string as_on_dos(const std::string &host_output, const paired_run &p)
+{
+    std::string text = replaced(host_output, p.host_text, p.dos_text);
+    if (!p.host_prefix.empty())
+        text = replaced("\n" + text, "\n" + p.host_prefix, "\n" + p.dos_prefix).substr(1);
+    return crlf(text);
+}
+
+static void compare_paired(const std::string &folder, const paired_run &p)
+{
+    std::string host_screen;
+    outcome h = run_host_line(folder, p.host_line, &host_screen);
+    outcome d = run_dos_words(folder, p.dos);
+    std::string what = "MIXCHECK " + joined(p.dos) + " against mixcheck " + p.host_line;
+    EXPECT_EQ(d.status, h.status) << what;
+    EXPECT_EQ(d.out, as_on_dos(h.out, p)) << what;
+    EXPECT_EQ(d.err, as_on_dos(h.err, p)) << what;
+    EXPECT_EQ(dos_screen, as_on_dos(host_screen, p)) << what;
+}
+
+static std::string example(void)
+{
+    return read_whole(paths.empty() ? "" : paths[0]);
+}
+
+// Wildcards: a pattern that matches nothing, one with a folder (either
+// slash), with a drive, in a folder that is not there, several in one
+// command; each gives the files, statuses and messages of the names the
+// host's shell makes of it. Then the differences the manual lists: DOS
+// matches without letter case, takes '*' for the rest of a name's part,
+// and expands no wildcard in a folder's name.
+TEST(dos_check, wildcards)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string sterio = "sterio" + stereo.substr(6);
+    std::string comment = "; my levels\n" + stereo;
+    std::string folder = make_tree({ { "SETUP.MIX", stereo }, { "A.MIX", sterio },
+                                     { "NOTES.TXT", "stereo\n" }, { "SOUND/", "" },
+                                     { "SOUND/C.MIX", stereo }, { "SOUND/D.MIX", comment } });
+    ASSERT_FALSE(folder.empty());
+    std::vector<paired_run> runs = {
+        { { "*.XYZ" }, "*.XYZ", "", "" },
+        { { "SOUND\\*.MIX" }, "SOUND/*.MIX", "SOUND/", "SOUND\\" },
+        { { "SOUND/*.MIX" }, "SOUND/*.MIX", "", "" },
+        { { "C:\\SOUND\\*.MIX" }, "SOUND/*.MIX", "SOUND/", "C:\\SOUND\\" },
+        { { "C:*.TXT" }, "*.TXT", "NOTES", "C:NOTES" },
+        { { "NOSUCH\\*.MIX" }, "NOSUCH/*.MIX", "NOSUCH/", "NOSUCH\\" },
+        { { "--quiet", "*.MIX", "SOUND\\?.MIX", "*.XYZ", "A.MIX" },
+          "--quiet *.MIX SOUND/?.MIX *.XYZ A.MIX", "SOUND/", "SOUND\\" },
+        { { "--fix", "NOSUCH\\*.MIX", "*.XYZ" }, "--fix NOSUCH/*.MIX *.XYZ", "NOSUCH/", "NOSUCH\\" },
+        { { "*.mix" }, "*.MIX", "", "" },
+        { { "S*X.MIX" }, "S*.MIX", "", "" },
+        { { "*\\C.MIX" }, "'*/C.MIX'", "*/", "*\\" },
+    };
+    for (const auto &r : runs)
+        compare_paired(folder, r);
+    remove_folder(folder);
+}
+
+// DOS's own errors, as the harness gives them: a name in a folder that is
+// not there (3), a folder named as a file (5, where the host's read fails
+// with "Is a directory": a difference the manual lists), no handle left
+// (4, which the host meets as EMFILE); a read-only file for --fix (5).
+TEST(dos_check, dos_errors)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string folder = make_tree({ { "SETUP.MIX", stereo }, { "LOCKED.MIX", stereo },
+                                     { "SOUND/", "" } });
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(chmod((folder + "/LOCKED.MIX").c_str(), 0444), 0);
+    std::vector<paired_run> runs = {
+        { { "NOSUCH\\SETUP.MIX", "SETUP.MIX" }, "NOSUCH/SETUP.MIX SETUP.MIX", "NOSUCH/", "NOSUCH\\" },
+        { { "--fix", "NOSUCH\\SETUP.MIX" }, "--fix NOSUCH/SETUP.MIX", "NOSUCH/", "NOSUCH\\" },
+        { { "--fix", "LOCKED.MIX" }, "--fix LOCKED.MIX", "", "" },
+        { { "SOUND" }, "SOUND", "", "", strerror(EISDIR), strerror(EACCES) },
+        { { "--fix", "SOUND" }, "--fix SOUND", "", "", strerror(EISDIR), strerror(EACCES) },
+    };
+    for (const auto &r : runs)
+        compare_paired(folder, r);
+
+    machine_options options;
+    options.exact = false;
+    options.budget = BLOCK_BUDGET;
+    options.handles = 0;
+    machine_set_options(options);
+    for (bool fix : { false, true }) {
+        std::vector<std::string> words = { "SETUP.MIX" };
+        if (fix)
+            words.insert(words.begin(), "--fix");
+        outcome d = run_dos_words(folder, words);
+        std::string error = "SETUP.MIX: error: cannot read the file: " + std::string(strerror(EMFILE)) + "\n";
+        EXPECT_EQ(d.status, 66) << joined(words) << ", no handle left";
+        EXPECT_EQ(d.err, crlf(error)) << joined(words) << ", no handle left";
+        EXPECT_EQ(d.out, fix ? "" : crlf("SETUP.MIX: not checked\n")) << joined(words) << ", no handle left";
+    }
+    options.handles = machine_options().handles;
+    machine_set_options(options);
+    remove_folder(folder);
+}
+
+// What a DOS screen shows: both streams, in the order written, for a good
+// file and a missing one, and with a bad option; the same as the host's
+// terminal (stdout flushed before each line to stderr). The manual's
+// blocks of these runs are checked against the host by
+// dosbox_manual_check.
+TEST(dos_check, screen_order)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string folder = make_tree({ { "SETUP.MIX", stereo } });
+    ASSERT_FALSE(folder.empty());
+    std::vector<paired_run> runs = {
+        { { "SETUP.MIX", "MISSING.MIX" }, "SETUP.MIX MISSING.MIX", "", "" },
+        { { "MISSING.MIX", "SETUP.MIX" }, "MISSING.MIX SETUP.MIX", "", "" },
+        { { "SETUP.MIX", "MISSING.MIX", "--levle" }, "SETUP.MIX MISSING.MIX --levle", "", "" },
+        { { "--fix", "MISSING.MIX", "SETUP.MIX" }, "--fix MISSING.MIX SETUP.MIX", "", "" },
+    };
+    for (const auto &r : runs) {
+        compare_paired(folder, r);
+        EXPECT_FALSE(dos_err.empty()) << joined(r.dos) << ": nothing on stderr to order";
+    }
+    remove_folder(folder);
 }
 
 int main(int argc, char **argv)
