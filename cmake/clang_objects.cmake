@@ -50,15 +50,17 @@ function(clang_objects var)
   set(${var} ${objects} PARENT_SCOPE)
 endfunction()
 
-# clang_fuzzer(OUTPUT FLAGS FLAG... INPUTS FILE... [COMMENT TEXT]): links
-# OUTPUT (in this folder's build folder) from the objects and libraries in
-# INPUTS, again when one of them changes.
+# clang_fuzzer(OUTPUT FLAGS FLAG... INPUTS FILE... [DEPENDS FILE...]
+# [COMMENT TEXT]): links OUTPUT (in this folder's build folder) from the
+# objects and libraries in INPUTS, again when one of them changes. DEPENDS
+# names files the fuzzer reads when it runs (a DOS program), so that
+# building the fuzzer alone brings them up to date too.
 function(clang_fuzzer output)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMENT" "FLAGS;INPUTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMENT" "FLAGS;INPUTS;DEPENDS")
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CLANGXX} ${arg_FLAGS} ${arg_INPUTS} -o ${output}
-    DEPENDS ${arg_INPUTS}
+    DEPENDS ${arg_INPUTS} ${arg_DEPENDS}
     COMMENT "${arg_COMMENT}"
     VERBATIM)
 endfunction()

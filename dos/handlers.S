@@ -11,9 +11,13 @@ dos_break_handler:
         iret
 
         // INT 24h, a critical error ("Abort, Retry, Fail?"): AL = 3 fails
-        // the DOS call, which returns its error; nothing is asked.
+        // the DOS call, which returns error 83; nothing is asked. The
+        // error's code (DI's low byte: 0 write-protected, 2 not ready) is
+        // kept in dos_critical_code, which lies in the data segment: DOS
+        // calls the handler on the program's stack, so SS reaches it.
         .globl  dos_critical_handler
 dos_critical_handler:
+        mov     %di, %ss:dos_critical_code
         mov     $3, %al
         iret
 

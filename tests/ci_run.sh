@@ -38,5 +38,15 @@ ci missing_file MIXLOAD_FREEDOS_IMAGE="$work/NOSUCH.IMG"
 grep -qF "(now $work/NOSUCH.IMG, which does not exist)" "$work/missing_file.out" ||
     fail "missing_file: it does not name the missing file: $(cat "$work/missing_file.out")"
 
+# CI runs every test: scripts/test --all, and the FreeDOS tests required.
+runner=$work/runner
+mkdir -p "$runner/.ci" "$runner/scripts" && cp "$source_dir/.ci/run" "$runner/.ci/run" || exit 1
+printf '#!/bin/sh\necho "$MIXLOAD_REQUIRE_FREEDOS $*" >"$(dirname "$0")/../ARGS"\n' \
+    >"$runner/scripts/test" && chmod +x "$runner/scripts/test" || exit 1
+(cd "$work" && env -u MIXLOAD_REQUIRE_FREEDOS sh runner/.ci/run) >"$work/runner.out" 2>&1 ||
+    fail "runner: .ci/run failed: $(cat "$work/runner.out")"
+[ "$(cat "$runner/ARGS" 2>/dev/null)" = "1 --all" ] ||
+    fail "runner: .ci/run ran scripts/test with '$(cat "$runner/ARGS" 2>/dev/null)' (MIXLOAD_REQUIRE_FREEDOS and arguments), not '1 --all'"
+
 [ $failures -eq 0 ] || exit 1
-echo ".ci/run: without a FreeDOS floppy beside the clone it fails before building"
+echo ".ci/run: without a FreeDOS floppy beside the clone it fails before building; with one it runs scripts/test --all"

@@ -7,29 +7,43 @@
 // lines), a file too large and a file missing. Each must give the host's
 // exit status, and its stdout and stderr with CR LF for every LF. A
 // disagreement prints the command, each file's bytes, both outputs and the
-// first line that differs.
+// first line that differs. Then --fix on both: at the size limit, and on
+// every --fix fixture, the file each leaves must be the fixture's exact
+// result.
+//
+// Then, in a folder tree, against build/mixcheck run by the shell on the
+// names it expands: DOS's errors for a missing folder (3), a folder named
+// as a file (5) and no handle left (4); wildcards and several patterns;
+// and the screen, both streams in the order DOS shows them.
 //
 //   dos_check_test --exe=MIXCHECK.EXE --dir=DIR... --file=PATH...
-//       --generated=N --seed=S --route=both|register|dsp
+//       --generated=N --seed=S --route=both|register|dsp --fix-dir=DIR
+//       [--host=build/mixcheck]
 // --dir takes every *.mix in DIR (a trap's MXnnn.name gives its name).
 // --generated=0 leaves the generated corpus out; the other files stay.
+// --fix-dir: each NAME.mix there, fixed, must become NAME.fixed, or stay as
+// it was when there is none.
 // --route runs the files on that route alone (both: no --route given, the
 // default), so that ctest can run the three at once; the commands without
 // a file run with --route=both.
+// --host: the program the folder tree's cases run.
 
 #include <gtest/gtest.h>
 
 #include <ctype.h>
 #include <dirent.h>
+#include <errno.h>
 #include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,7 +55,7 @@
 
 const unsigned long long BLOCK_BUDGET = 50000000;
 
-static std::string exe_path;
+static std::string host, exe_path, fix_dir;
 static std::vector<std::string> dirs, paths;
 static int generated = 0;
 static uint32_t seed = 1;
@@ -54,6 +68,8 @@ struct mix_file {
 };
 
 static std::string dos_out, dos_err;
+// Both streams as they reach a DOS screen, in the order written.
+static std::string dos_screen;
 // Where each checker runs: an empty folder of its own, cleared after each
 // run, under one made at the start.
 static char work[] = "/tmp/dos_check.XXXXXX";
@@ -72,11 +88,13 @@ static void port_out(uint16_t port, uint8_t)
 static void write_stdout(const uint8_t *bytes, size_t count)
 {
     dos_out.append((const char *)bytes, count);
+    dos_screen.append((const char *)bytes, count);
 }
 
 static void write_stderr(const uint8_t *bytes, size_t count)
 {
     dos_err.append((const char *)bytes, count);
+    dos_screen.append((const char *)bytes, count);
 }
 
 static std::string read_whole(const std::string &path)
@@ -121,6 +139,21 @@ static bool write_files(const std::string &folder, const std::vector<mix_file> &
     return true;
 }
 
+// The files of a folder, by name.
+typedef std::map<std::string, std::string> folder_files;
+
+static folder_files files_in(const std::string &folder)
+{
+    folder_files files;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                files[e->d_name] = read_whole(folder + "/" + e->d_name);
+        closedir(d);
+    }
+    return files;
+}
+
 struct outcome {
     bool exited;
     int status;
@@ -129,8 +162,10 @@ struct outcome {
     std::string message;        // why MIXCHECK.EXE did not exit
 };
 
-// The host with args in its folder, which holds files meanwhile.
-static outcome run_host(const std::vector<mix_file> &files, const std::vector<std::string> &args)
+// The host with args in its folder, which holds files meanwhile; what it
+// left there into *left when asked.
+static outcome run_host(const std::vector<mix_file> &files, const std::vector<std::string> &args,
+                        folder_files *left = nullptr)
 {
     outcome o = { true, -1, "", "", "" };
     char previous[4096];
@@ -150,6 +185,8 @@ static outcome run_host(const std::vector<mix_file> &files, const std::vector<st
     o.status = result.status;
     o.out = result.out;
     o.err = result.err;
+    if (left)
+        *left = files_in(host_folder);
     if (chdir(previous) != 0 || !clear_folder(host_folder))
         ADD_FAILURE() << "cannot leave or clear " << host_folder;
     return o;
@@ -158,7 +195,7 @@ static outcome run_host(const std::vector<mix_file> &files, const std::vector<st
 // MIXCHECK.EXE with args in its folder, likewise; false when the
 // arguments do not fit a command tail.
 static bool run_dos(const std::vector<mix_file> &files, const std::vector<std::string> &args,
-                    outcome *o)
+                    outcome *o, folder_files *left = nullptr)
 {
     *o = { false, -1, "", "", "" };
     char previous[4096];
@@ -174,6 +211,8 @@ static bool run_dos(const std::vector<mix_file> &files, const std::vector<std::s
     dos_err.clear();
     machine_result r = {};
     bool fits = machine_run((int)argv.size(), argv.data(), &r);
+    if (left)
+        *left = files_in(dos_folder);
     if (chdir(previous) != 0 || !clear_folder(dos_folder))
         ADD_FAILURE() << "cannot leave or clear " << dos_folder;
     o->exited = fits && r.state == RUN_EXITED;
@@ -383,8 +422,9 @@ TEST(dos_check, slash_question_is_help)
     EXPECT_EQ(d.err, "");
 }
 
-// The largest file the core takes, one byte more (refused, never cut
-// short), a file missing, and files after it: the worst status wins.
+// The largest file the core takes, one byte less, one byte more (refused,
+// never cut short), a file missing, and files after it: the worst status
+// wins.
 TEST(dos_check, sizes_and_missing_files)
 {
     if (route_run != "both")
@@ -395,6 +435,7 @@ TEST(dos_check, sizes_and_missing_files)
     std::string larger = largest + " ";
     int runs = 0, disagreements = 0;
     compare({ { "LARGEST.MIX", largest } }, { "LARGEST.MIX" }, &runs, &disagreements);
+    compare({ { "LESS.MIX", largest.substr(0, 16383) } }, { "LESS.MIX" }, &runs, &disagreements);
     compare({ { "LARGER.MIX", larger } }, { "LARGER.MIX" }, &runs, &disagreements);
     compare({ { "LARGER.MIX", larger }, { "A.MIX", stereo } }, { "LARGER.MIX", "A.MIX" }, &runs,
             &disagreements);
@@ -405,13 +446,388 @@ TEST(dos_check, sizes_and_missing_files)
     EXPECT_EQ(disagreements, 0);
 }
 
+// Names and sizes, for a message: the files themselves may be 16 KB.
+static std::string listed(const folder_files &files)
+{
+    std::string text;
+    for (const auto &f : files)
+        text += " " + f.first + " (" + std::to_string(f.second.size()) + " bytes)";
+    return text.empty() ? " nothing" : text;
+}
+
+// name with its extension replaced by .BAK, as MIXCHECK.EXE names the old text.
+static std::string backup_of(const std::string &name)
+{
+    return name.substr(0, name.rfind('.')) + ".BAK";
+}
+
+// --fix on one file, on both: the status, what each leaves (the file as
+// fixed, or old when left as it was; on DOS also NAME.BAK holding old once
+// the file is rewritten) and the same output.
+static void expect_fix(const std::string &name, const std::string &old, const std::string &fixed,
+                       int status)
+{
+    std::vector<mix_file> files = { { name, old } };
+    std::vector<std::string> args = { "--fix", name };
+    folder_files host_left, dos_left;
+    outcome h = run_host(files, args, &host_left);
+    outcome d;
+    bool fits = run_dos(files, args, &d, &dos_left);
+    std::string what = "MIXCHECK --fix " + name + " (" + std::to_string(old.size()) + " bytes)";
+    ASSERT_TRUE(fits && d.exited) << what << ": " << d.message;
+    EXPECT_EQ(h.status, status) << what << " on the host: " << h.err;
+    EXPECT_EQ(d.status, status) << what << " on DOS: " << d.err;
+    folder_files left = { { name, fixed } };
+    EXPECT_TRUE(host_left == left) << what << ": the host left" << listed(host_left) << ", not"
+                                   << listed(left);
+    if (fixed != old)
+        left[backup_of(name)] = old;
+    EXPECT_TRUE(dos_left == left) << what << ": DOS left" << listed(dos_left) << ", not"
+                                  << listed(left);
+    EXPECT_EQ(d.out, with_crlf(h.out)) << what;
+    EXPECT_EQ(d.err, with_crlf(h.err)) << what;
+}
+
+// --fix at the size limit, on both. A file of up to 16384 bytes is fixed,
+// and so is one whose fixed text is up to 16384 bytes; a larger file, or
+// one whose fixed text would be larger, is left as it was with status 65,
+// since its result could not be checked again. Each file is a mix file
+// brought to its size by blanks before its header.
+TEST(dos_check, fix_at_the_size_limit)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    std::string stereo = read_whole(paths.empty() ? "" : paths[0]);
+    ASSERT_FALSE(stereo.empty());
+    ASSERT_EQ(stereo.compare(0, 10, "stereo on\n"), 0);
+    ASSERT_EQ(stereo.back(), '\n');
+    // The header's letter case: the same size fixed.
+    std::string upper = "stereo ON" + stereo.substr(9);
+    // No line end after the last entry: one byte more fixed.
+    std::string unended = stereo.substr(0, stereo.size() - 1);
+    // CR LF line ends, with five of them blanks: five bytes more fixed.
+    std::string crlf_text = with_crlf(stereo), joined = crlf_text;
+    for (const char *name : { "\r\nFMR", "\r\nDACR", "\r\nMICR", "\r\nAUXR", "\r\nCDROMR" }) {
+        size_t at = joined.find(name);
+        ASSERT_NE(at, std::string::npos) << name + 2;
+        joined.replace(at, 2, " ");
+    }
+    const struct {
+        const char *name;
+        long size;
+        const std::string *before, *after;
+        int status;     // 0: fixed; else left as it was
+    } rows[] = {
+        { "C16383.MIX", 16383, &upper, &stereo, 0 },
+        { "C16384.MIX", 16384, &upper, &stereo, 0 },
+        { "C16385.MIX", 16385, &upper, &stereo, 65 },
+        { "E16383.MIX", 16383, &unended, &stereo, 0 },
+        { "E16384.MIX", 16384, &unended, &stereo, 65 },
+        { "J16379.MIX", 16379, &joined, &crlf_text, 0 },
+        { "J16380.MIX", 16380, &joined, &crlf_text, 65 },
+        { "J16384.MIX", 16384, &joined, &crlf_text, 65 },
+    };
+    for (const auto &row : rows) {
+        std::string blanks((size_t)row.size - row.before->size(), ' ');
+        std::string old = blanks + *row.before;
+        expect_fix(row.name, old, row.status == 0 ? blanks + *row.after : old, row.status);
+    }
+}
+
+// Every --fix fixture, fixed by both under its name in capitals: its exact
+// result, or the file as it was when the fixture has none, and its case's
+// status.
+TEST(dos_check, fix_fixtures)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    ASSERT_FALSE(fix_dir.empty()) << "no --fix-dir";
+    std::vector<std::string> names;
+    if (DIR *d = opendir(fix_dir.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".mix") == 0)
+                names.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(names.size(), 10u);
+    for (const auto &n : names) {
+        std::string old = read_whole(fix_dir + "/" + n + ".mix");
+        std::string fixed_path = fix_dir + "/" + n + ".fixed";
+        std::string fixed = access(fixed_path.c_str(), F_OK) == 0 ? read_whole(fixed_path) : old;
+        // The case's status, its last line "exit N".
+        std::string text = read_whole(fix_dir + "/" + n + ".txt");
+        size_t at = text.rfind("\nexit ");
+        ASSERT_NE(at, std::string::npos) << n << ".txt has no exit line";
+        std::string name = n + ".MIX";
+        for (char &c : name)
+            c = (char)toupper((unsigned char)c);
+        expect_fix(name, old, fixed, atoi(text.c_str() + at + 6));
+    }
+}
+
+// A folder tree for the cases below: each path (with '/' for its folders)
+// and its bytes; a path ending in '/' is a folder.
+struct tree_file {
+    std::string path;
+    std::string bytes;
+};
+
+static std::string make_tree(const std::vector<tree_file> &tree)
+{
+    char folder[] = "/tmp/dos_check_tree.XXXXXX";
+    if (!mkdtemp(folder))
+        return "";
+    for (const auto &f : tree) {
+        std::string path = std::string(folder) + "/" + f.path;
+        if (path.back() == '/') {
+            mkdir(path.c_str(), 0755);
+            continue;
+        }
+        std::ofstream o(path, std::ios::binary);
+        o << f.bytes;
+    }
+    return folder;
+}
+
+static void remove_folder(const std::string &folder)
+{
+    if (!clear_folder(folder) || rmdir(folder.c_str()) != 0)
+        ADD_FAILURE() << "cannot remove " << folder;
+}
+
+// The host in folder, run by the shell on the command line `line` (so that
+// the shell expands its wildcards as a user's shell does): stdout and
+// stderr apart, then once more with both into one file, the order a
+// terminal shows them in.
+static outcome run_host_line(const std::string &folder, const std::string &line,
+                             std::string *screen)
+{
+    std::string base = folder + ".host";
+    std::string command = "cd '" + folder + "' && exec '" + host + "' " + line;
+    std::string apart = command + " >'" + base + ".out' 2>'" + base + ".err'";
+    std::string together = command + " >'" + base + ".screen' 2>&1";
+    int status = system(apart.c_str());
+    outcome o = { true, -1, "", "", "" };
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = read_whole(base + ".out");
+    o.err = read_whole(base + ".err");
+    if (system(together.c_str()) != status)
+        ADD_FAILURE() << line << ": the host's second run gave another status";
+    *screen = read_whole(base + ".screen");
+    for (const char *end : { ".out", ".err", ".screen" })
+        if (unlink((base + end).c_str()) != 0)
+            ADD_FAILURE() << "cannot remove " << base << end;
+    return o;
+}
+
+// MIXCHECK.EXE in folder with these words for its command tail.
+static outcome run_dos_words(const std::string &folder, const std::vector<std::string> &words)
+{
+    char previous[4096];
+    outcome o = { false, -1, "", "", "" };
+    if (!getcwd(previous, sizeof previous) || chdir(folder.c_str()) != 0) {
+        ADD_FAILURE() << "cannot go to " << folder;
+        return o;
+    }
+    std::vector<const char *> argv;
+    for (const auto &w : words)
+        argv.push_back(w.c_str());
+    dos_out.clear();
+    dos_err.clear();
+    dos_screen.clear();
+    machine_result r;
+    bool fits = machine_run((int)argv.size(), argv.data(), &r);
+    if (chdir(previous) != 0)
+        ADD_FAILURE() << "cannot go back to " << previous;
+    if (!fits || r.state != RUN_EXITED) {
+        ADD_FAILURE() << words.size() << " words: " << (fits ? r.message : "too long a tail");
+        return o;
+    }
+    o.exited = true;
+    o.status = r.exit_status;
+    o.out = dos_out;
+    o.err = dos_err;
+    return o;
+}
+
+// text with every `from` replaced by `to`.
+static std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    if (from.empty())
+        return text;
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+static std::string joined(const std::vector<std::string> &words)
+{
+    std::string line;
+    for (const auto &w : words)
+        line += (line.empty() ? "" : " ") + w;
+    return line;
+}
+
+// A DOS command against the host's: the DOS words, the host's shell line,
+// how the start of a line that names a file is written on DOS (the folder
+// "SOUND/" as "SOUND\", say), and a difference the manual lists in a
+// message's text; both applied to the host's output.
+struct paired_run {
+    std::vector<std::string> dos;
+    std::string host_line;
+    std::string host_prefix = "", dos_prefix = "";
+    std::string host_text = "", dos_text = "";
+};
+
+static std::string as_on_dos(const std::string &host_output, const paired_run &p)
+{
+    std::string text = replaced(host_output, p.host_text, p.dos_text);
+    if (!p.host_prefix.empty())
+        text = replaced("\n" + text, "\n" + p.host_prefix, "\n" + p.dos_prefix).substr(1);
+    return with_crlf(text);
+}
+
+static void compare_paired(const std::string &folder, const paired_run &p)
+{
+    std::string host_screen;
+    outcome h = run_host_line(folder, p.host_line, &host_screen);
+    outcome d = run_dos_words(folder, p.dos);
+    std::string what = "MIXCHECK " + joined(p.dos) + " against mixcheck " + p.host_line;
+    EXPECT_EQ(d.status, h.status) << what;
+    EXPECT_EQ(d.out, as_on_dos(h.out, p)) << what;
+    EXPECT_EQ(d.err, as_on_dos(h.err, p)) << what;
+    EXPECT_EQ(dos_screen, as_on_dos(host_screen, p)) << what;
+}
+
+static std::string example(void)
+{
+    return read_whole(paths.empty() ? "" : paths[0]);
+}
+
+// Wildcards: a pattern that matches nothing, one with a folder (either
+// slash), with a drive, in a folder that is not there, several in one
+// command; each gives the files, statuses and messages of the names the
+// host's shell makes of it. Then the differences the manual lists: DOS
+// matches without letter case, takes '*' for the rest of a name's part,
+// and expands no wildcard in a folder's name.
+TEST(dos_check, wildcards)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    ASSERT_FALSE(host.empty()) << "no --host";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string sterio = "sterio" + stereo.substr(6);
+    std::string comment = "; my levels\n" + stereo;
+    std::string folder = make_tree({ { "SETUP.MIX", stereo }, { "A.MIX", sterio },
+                                     { "NOTES.TXT", "stereo\n" }, { "SOUND/", "" },
+                                     { "SOUND/C.MIX", stereo }, { "SOUND/D.MIX", comment } });
+    ASSERT_FALSE(folder.empty());
+    std::vector<paired_run> runs = {
+        { { "*.XYZ" }, "*.XYZ", "", "" },
+        { { "SOUND\\*.MIX" }, "SOUND/*.MIX", "SOUND/", "SOUND\\" },
+        { { "SOUND/*.MIX" }, "SOUND/*.MIX", "", "" },
+        { { "C:\\SOUND\\*.MIX" }, "SOUND/*.MIX", "SOUND/", "C:\\SOUND\\" },
+        { { "C:*.TXT" }, "*.TXT", "NOTES", "C:NOTES" },
+        { { "NOSUCH\\*.MIX" }, "NOSUCH/*.MIX", "NOSUCH/", "NOSUCH\\" },
+        { { "--quiet", "*.MIX", "SOUND\\?.MIX", "*.XYZ", "A.MIX" },
+          "--quiet *.MIX SOUND/?.MIX *.XYZ A.MIX", "SOUND/", "SOUND\\" },
+        { { "--fix", "NOSUCH\\*.MIX", "*.XYZ" }, "--fix NOSUCH/*.MIX *.XYZ", "NOSUCH/", "NOSUCH\\" },
+        { { "*.mix" }, "*.MIX", "", "" },
+        { { "S*X.MIX" }, "S*.MIX", "", "" },
+        { { "*\\C.MIX" }, "'*/C.MIX'", "*/", "*\\" },
+    };
+    for (const auto &r : runs)
+        compare_paired(folder, r);
+    remove_folder(folder);
+}
+
+// DOS's own errors, as the harness gives them: a name in a folder that is
+// not there (3), a folder named as a file (5, where the host's read fails
+// with "Is a directory": a difference the manual lists), no handle left
+// (4, which the host meets as EMFILE); a read-only file for --fix (5).
+TEST(dos_check, dos_errors)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    ASSERT_FALSE(host.empty()) << "no --host";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string folder = make_tree({ { "SETUP.MIX", stereo }, { "LOCKED.MIX", stereo },
+                                     { "SOUND/", "" } });
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(chmod((folder + "/LOCKED.MIX").c_str(), 0444), 0);
+    std::vector<paired_run> runs = {
+        { { "NOSUCH\\SETUP.MIX", "SETUP.MIX" }, "NOSUCH/SETUP.MIX SETUP.MIX", "NOSUCH/", "NOSUCH\\" },
+        { { "--fix", "NOSUCH\\SETUP.MIX" }, "--fix NOSUCH/SETUP.MIX", "NOSUCH/", "NOSUCH\\" },
+        { { "--fix", "LOCKED.MIX" }, "--fix LOCKED.MIX", "", "" },
+        { { "SOUND" }, "SOUND", "", "", strerror(EISDIR), strerror(EACCES) },
+        { { "--fix", "SOUND" }, "--fix SOUND", "", "", strerror(EISDIR), strerror(EACCES) },
+    };
+    for (const auto &r : runs)
+        compare_paired(folder, r);
+
+    machine_options options;
+    options.exact = false;
+    options.budget = BLOCK_BUDGET;
+    options.handles = 0;
+    machine_set_options(options);
+    for (bool fix : { false, true }) {
+        std::vector<std::string> words = { "SETUP.MIX" };
+        if (fix)
+            words.insert(words.begin(), "--fix");
+        outcome d = run_dos_words(folder, words);
+        std::string error = "SETUP.MIX: error: cannot read the file: " + std::string(strerror(EMFILE)) + "\n";
+        EXPECT_EQ(d.status, 66) << joined(words) << ", no handle left";
+        EXPECT_EQ(d.err, with_crlf(error)) << joined(words) << ", no handle left";
+        EXPECT_EQ(d.out, fix ? "" : with_crlf("SETUP.MIX: not checked\n")) << joined(words) << ", no handle left";
+    }
+    options.handles = machine_options().handles;
+    machine_set_options(options);
+    remove_folder(folder);
+}
+
+// What a DOS screen shows: both streams, in the order written, for a good
+// file and a missing one, and with a bad option; the same as the host's
+// terminal (stdout flushed before each line to stderr). The manual's
+// blocks of these runs are checked against the host by
+// dosbox_manual_check.
+TEST(dos_check, screen_order)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    ASSERT_FALSE(host.empty()) << "no --host";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string folder = make_tree({ { "SETUP.MIX", stereo } });
+    ASSERT_FALSE(folder.empty());
+    std::vector<paired_run> runs = {
+        { { "SETUP.MIX", "MISSING.MIX" }, "SETUP.MIX MISSING.MIX", "", "" },
+        { { "MISSING.MIX", "SETUP.MIX" }, "MISSING.MIX SETUP.MIX", "", "" },
+        { { "SETUP.MIX", "MISSING.MIX", "--levle" }, "SETUP.MIX MISSING.MIX --levle", "", "" },
+        { { "--fix", "MISSING.MIX", "SETUP.MIX" }, "--fix MISSING.MIX SETUP.MIX", "", "" },
+    };
+    for (const auto &r : runs) {
+        compare_paired(folder, r);
+        EXPECT_FALSE(dos_err.empty()) << joined(r.dos) << ": nothing on stderr to order";
+    }
+    remove_folder(folder);
+}
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; i++) {
         std::string value;
         char *end;
-        if (take_option(argv[i], "--exe", &exe_path))
+        if (take_option(argv[i], "--host", &value))
+            host = absolute_path(value);
+        else if (take_option(argv[i], "--exe", &exe_path))
+            ;
+        else if (take_option(argv[i], "--fix-dir", &fix_dir))
             ;
         else if (take_option(argv[i], "--dir", &value))
             dirs.push_back(value);

@@ -25,7 +25,7 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
 // kept, how it takes the file's place, and where it is read back.
 struct fix_front {
     void (*start)(void);                // the kept text emptied
-    emit_fn keep;
+    emit_fn keep;                       // given MAX_FILE_SIZE bytes at most
     // The kept text in the file's place, a failure told: EXIT_CLEAN, or the
     // status to end with (the file then as it was, or as the message says).
     int (*write)(const char *path);
@@ -34,7 +34,8 @@ struct fix_front {
 
 // --fix on one file's bytes: planned and told, written by the front end
 // when it changes anything, then the register-port route on the mended
-// text, whose warning and error lines are printed; the status.
+// text, whose warning and error lines are printed; the status. A mended
+// text larger than MAX_FILE_SIZE is told and not written (EXIT_TOO_LARGE).
 int fix_one(const options *opt, const char *path, const unsigned char *bytes, long size,
             const fix_front *front);
 

@@ -17,6 +17,21 @@ static int check_mended(const char *path, const fix_front *front)
     return check_file(&quiet, path, text, length, true);
 }
 
+// The mended text's length as planned; the front end keeps it only while
+// it is within MAX_FILE_SIZE, as a larger file could not be checked again.
+struct kept_text {
+    const fix_front *front;
+    long length;
+};
+
+static void keep_within(void *context, const char *text, long length)
+{
+    kept_text *kept = (kept_text *)context;
+    kept->length += length;
+    if (kept->length <= MAX_FILE_SIZE)
+        kept->front->keep(nullptr, text, length);
+}
+
 int fix_one(const options *opt, const char *path, const unsigned char *bytes, long size,
             const fix_front *front)
 {
@@ -26,7 +41,14 @@ int fix_one(const options *opt, const char *path, const unsigned char *bytes, lo
     reporter rep;
     init_reporter(&rep, opt, &s, nullptr, &counts);
     front->start();
-    fix_result result = plan_fix(&rep, &s, true, front->keep, nullptr);
+    kept_text kept = { front, 0 };
+    fix_result result = plan_fix(&rep, &s, true, keep_within, &kept);
+    if (result.mended && kept.length > MAX_FILE_SIZE) {
+        discard(&rep);
+        err("%s: error: the fixed file would be larger than %ld bytes, too large for a mix "
+            "file; left as it was\n", path, MAX_FILE_SIZE);
+        return EXIT_TOO_LARGE;
+    }
     if (!result.mended) {
         flush(&rep);
         if (!opt->quiet)

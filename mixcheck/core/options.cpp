@@ -81,10 +81,12 @@ static void usage(void)
     out("\n"
         "Exit status: 0 clean on every route checked, 1 warnings, 2 a route\n"
         "stopped at a syntax error, 64 a bad command line, 65 a file larger than\n"
-        "%ld bytes, 66 a file that cannot be read. With --fix: 0 every file is\n"
-        "now clean on the register-port route, 2 a file was left as it was, 73 a\n"
-        "file cannot be written (it stays as it was).\n",
-        MAX_FILE_SIZE);
+        "%ld bytes, 66 a file that cannot be read, 70 an internal limit of the\n"
+        "checker reached. With --fix: 0 every file is now clean on the\n"
+        "register-port route, 2 a file was left as it was, 65 also a file whose\n"
+        "fixed text would be larger than %ld bytes (left as it was), 73 a file\n"
+        "cannot be written (it stays as it was).\n",
+        MAX_FILE_SIZE, MAX_FILE_SIZE);
 }
 
 static int usage_error(const char *format, const char *what)

@@ -11,8 +11,9 @@ set(DOS_EXE ${CMAKE_BINARY_DIR}/MIXCHECK.EXE)
 set(DOS_EXE ${DOS_EXE} PARENT_SCOPE)    # for the packages
 set(DOS_EXE_LD ${DOS_DIR}/mixcheck.ld)
 # The stack, at the top of the data segment, and what is kept of it for
-# the interrupts and DOS calls that run on it.
-set(DOS_EXE_STACK 0x2000)
+# the interrupts and DOS calls that run on it. 7,936 bytes: the deepest
+# chain (about 7,050) and the margin, in what .rodata and .bss leave.
+set(DOS_EXE_STACK 0x1F00)
 set(DOS_EXE_STACK_MARGIN 512)
 # The functions the program calls through pointers: the core's writers and
 # exit, --fix's emit, the reader's observer.

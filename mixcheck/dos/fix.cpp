@@ -1,11 +1,13 @@
 // --fix on DOS, as DOS programs do it: the mended text is written to
-// NAME.$$$ (a new file, never one that exists), the old NAME.BAK is
-// deleted, NAME becomes NAME.BAK and NAME.$$$ becomes NAME. A failure
-// before the last rename leaves NAME as it was; a failed last rename is
-// undone when it can be, else the message says that the old text is in
-// NAME.BAK. Ctrl-Break and critical errors are held off meanwhile (INT 23h
-// and 24h hooked), so nothing stops the program halfway. Two files of one
-// run that would share a .BAK: the second is refused.
+// NAME.$$$ (a new file, never one that exists), the older NAME.BAK goes
+// to NAME.$BK, NAME becomes NAME.BAK and NAME.$$$ becomes NAME; then
+// NAME.$BK is deleted. A step that fails undoes the steps before it, so
+// that NAME and NAME.BAK are as they were; when an undo fails too, the
+// message says where the old text is. Ctrl-Break and critical errors are
+// held off meanwhile (INT 23h and 24h hooked), so nothing stops the
+// program halfway: a critical error fails the call, and the message names
+// it. Two files of one run that would share a .BAK: the second is
+// refused.
 
 #include <stdio.h>
 #include <string.h>
@@ -34,6 +36,29 @@ static void keep(void *, const char *text, long length)
 
 extern "C" void dos_break_handler(void);
 extern "C" void dos_critical_handler(void);
+
+// Set by dos_critical_handler to the critical error's code; NO_CRITICAL
+// until it is called.
+const uint16_t NO_CRITICAL = 0xFFFF;
+extern "C" {
+uint16_t dos_critical_code;
+}
+
+// A call failed by the handler's Fail; the critical errors' own codes
+// follow DOS's extended errors from 19, the write-protected disk.
+const uint16_t DOS_FAIL_ON_INT24 = 83;
+const uint16_t DOS_CRITICAL_ERRORS = 19;
+const uint8_t DOS_LAST_CRITICAL = 12;
+
+// The DOS error of a failed call, the critical error itself when the
+// handler failed it.
+static uint16_t cause(uint16_t error)
+{
+    uint8_t code = (uint8_t)dos_critical_code;
+    if (error == DOS_FAIL_ON_INT24 && dos_critical_code != NO_CRITICAL && code <= DOS_LAST_CRITICAL)
+        return (uint16_t)(DOS_CRITICAL_ERRORS + code);
+    return error;
+}
 
 static bool hooked;
 static uint32_t old_break, old_critical;
@@ -133,31 +158,45 @@ static bool write_new(const char *name, uint16_t *error)
 
 enum replace_result { REPLACED, LEFT_AS_IT_WAS, OLD_TEXT_IN_BACKUP };
 
-// NAME.$$$, then NAME to NAME.BAK, then NAME.$$$ to NAME.
+const uint16_t DOS_FILE_NOT_FOUND = 2;
+
+// NAME.$$$, then the renames NAME.BAK to NAME.$BK (none when there is no
+// NAME.BAK), NAME to NAME.BAK, NAME.$$$ to NAME, then NAME.$BK deleted.
+// On a failure the renames done are undone, last first: LEFT_AS_IT_WAS
+// when all of them are, else where an undo failed.
 static replace_result replace(const char *path, const char *backup, uint16_t *error)
 {
-    char temp[PATH_SIZE];
+    char temp[PATH_SIZE], older[PATH_SIZE];
     with_extension(path, ".$$$", temp);
+    with_extension(path, ".$BK", older);
     if (!write_new(temp, error))
         return LEFT_AS_IT_WAS;
+    const char *from[] = { backup, path, temp };
+    const char *to[] = { older, backup, path };
+    const int RENAMES = 3;
+    bool had_older = true;
+    int done = 0;
+    for (; done < RENAMES; done++) {
+        if (dos_rename(from[done], to[done], error))
+            continue;
+        if (done > 0 || *error != DOS_FILE_NOT_FOUND)
+            break;
+        had_older = false;
+    }
+    if (done == RENAMES && (!had_older || dos_delete(older, error)))
+        return REPLACED;
     uint16_t code;
-    if (!dos_delete(backup, &code) && code != 2) {
-        *error = code;
+    while (done-- > (had_older ? 0 : 1)) {
+        if (dos_rename(to[done], from[done], &code))
+            continue;
+        // NAME holds the mended text still: the fix stands.
+        if (done == RENAMES - 1)
+            return REPLACED;
         dos_delete(temp, &code);
-        return LEFT_AS_IT_WAS;
+        return done == 1 ? OLD_TEXT_IN_BACKUP : LEFT_AS_IT_WAS;
     }
-    if (!dos_rename(path, backup, error)) {
-        dos_delete(temp, &code);
-        return LEFT_AS_IT_WAS;
-    }
-    if (!dos_rename(temp, path, error)) {
-        if (dos_rename(backup, path, &code)) {
-            dos_delete(temp, &code);
-            return LEFT_AS_IT_WAS;
-        }
-        return OLD_TEXT_IN_BACKUP;
-    }
-    return REPLACED;
+    dos_delete(temp, &code);
+    return LEFT_AS_IT_WAS;
 }
 
 static int cannot_write(const char *path, const char *text)
@@ -188,9 +227,11 @@ static int write_fixed(const char *path)
         return cannot_write(path, "too many files fixed in one run");
     far_get(file_bytes, far_segment(), FAR_FIXED_OFFSET, fixed_length);
     uint16_t error = 0;
+    dos_critical_code = NO_CRITICAL;
     hold_off_breaks();
     replace_result result = replace(path, backup, &error);
     restore_break_handlers();
+    error = cause(error);
     if (result == LEFT_AS_IT_WAS)
         return cannot_write(path, dos_error_text(error));
     note_backup(backup);

@@ -69,10 +69,14 @@ const char *dos_error_text(uint16_t code)
         return "Bad file descriptor";
     case 19:
         return "Read-only file system";
+    case 21:
+        return "No medium found";
     case DOS_DISK_FULL:
         return "No space left on device";
     case 80:
         return "File exists";
+    case 83:
+        return "Input/output error";
     }
     snprintf(other, sizeof other, "DOS error %u", code);
     return other;

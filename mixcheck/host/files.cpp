@@ -13,8 +13,8 @@
 
 // One byte more than the core takes, to tell a file that is too large.
 static unsigned char file_bytes[MAX_FILE_SIZE + 1];
-// The mended text: a few line ends longer than the file at most.
-static char fixed_text[MAX_FILE_SIZE + 256];
+// The mended text, which the core keeps within MAX_FILE_SIZE.
+static char fixed_text[MAX_FILE_SIZE];
 static long fixed_length;
 
 static bool is_stdin(const char *path)

@@ -10,7 +10,8 @@
 // the exit status. main and the fuzzer set the core's writers first.
 int mixcheck_main(int argc, char **argv);
 
-// safe_write.cpp: refuses a file the user may not write (errno EACCES);
+// safe_write.cpp: refuses a file the user may not write (errno EACCES, or
+// EROFS on a read-only file system);
 // else writes the text to a new file in the folder of the file path names
 // (through any symbolic link), with its permissions, and renames it over
 // that file. On failure the file stays as it was, the temporary file is

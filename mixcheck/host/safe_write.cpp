@@ -49,10 +49,13 @@ bool replace_file(const char *path, const char *text, size_t length)
     if (stat(target.c_str(), &st) != 0)
         return false;
     // The rename would replace a file the user may not write whenever the
-    // folder is writable; such a file is refused as it stands. Root passes
-    // access() for any file, so a file with no write permission at all is
-    // refused too.
-    if (access(target.c_str(), W_OK) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+    // folder is writable; such a file is refused as it stands, with
+    // access()'s reason (EROFS on a read-only file system). Root passes
+    // access() for any file on a writable one, so a file with no write
+    // permission at all is refused too.
+    if (access(target.c_str(), W_OK) != 0)
+        return false;
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
         errno = EACCES;
         return false;
     }

@@ -368,6 +368,37 @@ if [ ! -L "$work/fix/link/order.mix" ] ||
     fail "fix link: the link or the file it names is wrong"
 fi
 
+# At the size limit, on the sanitized build (dos_check_test has both front
+# ends' rows): the file without its last line end, brought to 16383 bytes
+# by blanks before its header, is fixed to 16384 bytes, the largest file
+# the checker takes, and checks clean; at 16384 bytes its fixed text would
+# be too large to check, so it stays as it was, with status 65.
+mkdir "$work/fix/limit"
+for size in 16383 16384; do
+    blanks=$((size - $(wc -c <"$tests/fix/final_line_end.mix")))
+    head -c "$blanks" /dev/zero | tr '\0' ' ' >"$work/fix/blanks"
+    cat "$work/fix/blanks" "$tests/fix/final_line_end.mix" >"$work/fix/limit/L$size.mix"
+    cp "$work/fix/limit/L$size.mix" "$work/fix/L$size.old"
+    (cd "$work/fix/limit" && "$mixcheck" --fix "L$size.mix" >../limit.actual 2>&1
+     echo "exit $?" >>../limit.actual)
+    if [ "$size" = 16383 ]; then
+        cat "$work/fix/blanks" "$tests/fix/final_line_end.fixed" >"$work/fix/L$size.expected"
+        printf '%s\n' "L$size.mix:14:12: fixed: a line end added after the last entry" \
+            "L$size.mix: rewritten with 1 fix" "exit 0" >"$work/fix/limit.expected"
+        (cd "$work/fix/limit" && "$mixcheck" --route register --quiet "L$size.mix") ||
+            fail "fix limit $size: the fixed file does not check clean"
+    else
+        cp "$work/fix/L$size.old" "$work/fix/L$size.expected"
+        printf '%s\n' "L$size.mix: error: the fixed file would be larger than 16384 bytes, too large for a mix file; left as it was" \
+            "exit 65" >"$work/fix/limit.expected"
+    fi
+    diff -u "$work/fix/limit.expected" "$work/fix/limit.actual" || fail "fix limit $size: output"
+    cmp "$work/fix/L$size.expected" "$work/fix/limit/L$size.mix" || fail "fix limit $size: result file"
+    [ "$(ls -A "$work/fix/limit")" = "L$size.mix" ] ||
+        fail "fix limit $size: files left in the folder: $(ls -A "$work/fix/limit" | tr '\n' ' ')"
+    rm "$work/fix/limit/L$size.mix"
+done
+
 # The bracketed byte lists of mixcheck's lines, [22c: 43 81 41], as trace lines.
 shown_bytes() {
     grep -o '\[[0-9a-f]\{3\}:\( [0-9a-f]\{2\}\)*\]' |

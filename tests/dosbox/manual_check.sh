@@ -12,6 +12,11 @@
 #     of the text after the block;
 #   - stdout and the status must be build/mixcheck's for the same file
 #     and command (CR LF for LF; /? is the host's --help).
+# A block whose state is marked :screen shows the screen, the lines to
+# stderr among them: its lines are build/mixcheck's stdout and stderr as
+# one stream, in the order written (differential.mixcheck_dos.tree holds
+# MIXCHECK.EXE's screen to that), and DOSBox's stdout is still the
+# host's stdout.
 # Besides: --fix keeps the old text in SETUP.BAK in place of an older one,
 # leaves the file without its comment, its first line empty, which then
 # checks clean; a refused --fix changes nothing and makes no SETUP.BAK;
@@ -48,7 +53,9 @@ COMMENT MIXCHECK SETUP.MIX
 - MIXCHECK --explain MX101
 - MIXCHECK /?
 COMMENT MIXCHECK --fix SETUP.MIX
-STERIO MIXCHECK --fix SETUP.MIX'
+STERIO MIXCHECK --fix SETUP.MIX
+CLEAN:screen MIXCHECK SETUP.MIX MISSING.MIX
+CLEAN:screen MIXCHECK SETUP.MIX MISSING.MIX --levle'
 
 # The section, cut into block N's command (cmdN), its lines (showN, the
 # indent of 4 taken off) and the ERRORLEVEL the text after it gives
@@ -126,6 +133,7 @@ cp "$work/states/"* "$drive/STATES/"
     i=0
     printf '%s\n' "$BLOCKS" | while read -r state command; do
         i=$((i + 1))
+        state=${state%:screen}
         printf 'if exist SETUP.BAK del SETUP.BAK\r\n'
         [ "$state" = - ] || printf 'copy C:\\STATES\\%s.MIX SETUP.MIX\r\n' "$state"
         # The --fix of the comment finds an older SETUP.BAK there.
@@ -137,8 +145,10 @@ cp "$work/states/"* "$drive/STATES/"
             printf 'MIXCHECK SETUP.MIX > C:\\AFTER7.TXT\r\n'
             errorlevel_to A7 'C:\RCA7.TXT'
         fi
-        # A check changes no file; a refused --fix neither.
+        # A check changes no file; a refused --fix neither, nor makes a
+        # SETUP.BAK.
         [ "$state" = - ] || [ "$i" -eq 7 ] || printf 'copy SETUP.MIX C:\\KEPT%d.MIX\r\n' "$i"
+        [ "$i" -ne 8 ] || printf 'if exist SETUP.BAK copy SETUP.BAK C:\\MADE8.BAK\r\n'
     done
     # The file's name as typed, and the program's name in small letters.
     printf 'copy C:\\STATES\\STERIO.MIX SETUP.MIX\r\nmixcheck setup.mix > C:\\TYPED.TXT\r\n'
@@ -193,8 +203,11 @@ level_of() {  # FILE: the ERRORLEVEL the batch wrote there
 # host NAME STATE ARGS...: build/mixcheck in a folder of its own holding
 # SETUP.MIX as STATE (or the name given to NAME), its stdout in CR LF in
 # $work/host/NAME.out, its status in NAME.status, its folder NAME.dir.
+# A STATE marked :screen may write to stderr: stdout and stderr as one
+# stream, in CR LF, are then in NAME.screen.
 host_run() {
-    name=$1 state=$2 file=SETUP.MIX
+    name=$1 state=${2%:screen} file=SETUP.MIX screen=
+    [ "$2" = "$state" ] || screen=1
     shift 2
     case $name in typed) file=setup.mix ;; esac
     dir=$work/host/$name.dir
@@ -204,7 +217,13 @@ host_run() {
     (cd "$dir" && "$host" "$@" >../"$name.lf" 2>../"$name.err") || status=$?
     echo "$status" >"$work/host/$name.status"
     sed 's/$/\r/' "$work/host/$name.lf" >"$work/host/$name.out"
-    [ ! -s "$work/host/$name.err" ] || fail "$name: the host wrote to stderr: $(cat "$work/host/$name.err")"
+    if [ -n "$screen" ]; then
+        (cd "$dir" && "$host" "$@" >../"$name.both" 2>&1)
+        sed 's/$/\r/' "$work/host/$name.both" >"$work/host/$name.screen"
+        [ -s "$work/host/$name.err" ] || fail "$name: a screen block, and nothing on stderr"
+    else
+        [ ! -s "$work/host/$name.err" ] || fail "$name: the host wrote to stderr: $(cat "$work/host/$name.err")"
+    fi
 }
 
 mkdir -p "$work/host"
@@ -227,13 +246,17 @@ while read -r state command; do
     cmp -s "$work/host/block$i.out" "$out" ||
         fail "$what: DOSBox printed other than the host:
 $(diff "$work/host/block$i.out" "$out" | head -20)"
-    wrap "$out" >"$work/wrapped$i"
+    shown=$out printed="MIXCHECK.EXE printed"
+    if [ -f "$work/host/block$i.screen" ]; then
+        shown=$work/host/block$i.screen printed="the screen shows"
+    fi
+    wrap "$shown" >"$work/wrapped$i"
     [ -z "$(awk -F '\t' -v W=$WIDTH 'length($2) > W' "$work/wrapped$i")" ] ||
         fail "$what: a line cannot be broken at a blank within $WIDTH columns"
     shown_as "$work/manual/show$i" "$work/wrapped$i" ||
         fail "$what: the section shows:
 $(cat "$work/manual/show$i")
-MIXCHECK.EXE printed, wrapped:
+$printed, wrapped:
 $(cut -f2 "$work/wrapped$i")"
     level=$(level_of "$drive/RC$i.TXT")
     said=$(cat "$work/manual/level$i")
@@ -261,15 +284,16 @@ cmp -s "$work/host/after7.out" "$drive/AFTER7.TXT" ||
     fail "MIXCHECK SETUP.MIX after the fix printed other than the host"
 
 # Each block with a file but the fix left SETUP.MIX as it was; the
-# refused --fix of block 8, the last, made no SETUP.BAK, and nothing in
-# C:\SOUND is left but the program and SETUP.MIX (no temporary file).
+# refused --fix of block 8 made no SETUP.BAK, and nothing in C:\SOUND is
+# left but the program and SETUP.MIX (no temporary file).
 i=0
 while read -r state command; do
     i=$((i + 1))
+    state=${state%:screen}
     [ "$state" = - ] || [ "$i" -eq 7 ] || cmp -s "$work/states/$state.MIX" "$drive/KEPT$i.MIX" ||
         fail "block $i ($command) changed SETUP.MIX"
 done <"$work/blocks"
-[ ! -e "$drive/SOUND/SETUP.BAK" ] || fail "the refused --fix made a SETUP.BAK"
+[ ! -e "$drive/MADE8.BAK" ] && [ ! -e "$drive/SOUND/SETUP.BAK" ] || fail "the refused --fix made a SETUP.BAK"
 left=$(cd "$drive/SOUND" && ls | tr '\n' ' ')
 [ "$left" = "MIXCHECK.EXE SETUP.MIX " ] || fail "C:\\SOUND holds $left"
 cmp -s "$work/states/STERIO.MIX" "$work/host/block8.dir/SETUP.MIX" ||

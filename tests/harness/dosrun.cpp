@@ -19,6 +19,7 @@
 #include "sim/sim.h"
 
 const int EXIT_BAD_SETTING = 64;    // same status as the host build
+const int EXIT_ABORTED = 123;       // ended by Abort from the critical-error handler
 const int EXIT_HANG = 124;
 const int EXIT_SETUP = 125;
 const int EXIT_FAULT = 126;
@@ -53,8 +54,11 @@ static uint8_t stdin_bytes[0x10000];
 static void usage(void)
 {
     fprintf(stderr,
-            "usage: dosrun [--fail-close] [--fail-call N] [--budget N] [--stats] "
-            "[--symbols FILE] [--cpu 8086|286] PROGRAM.COM [ARG...]\n");
+            "usage: dosrun [--fail-close] [--fail-call N]... [--handles N]\n"
+            "              [--critical-call N] [--critical write-protected|not-ready]\n"
+            "              [--critical-times N] [--prompt-answer A|R|I|F]\n"
+            "              [--budget N] [--stats] [--symbols FILE] [--cpu 8086|286]\n"
+            "              PROGRAM [ARG...]\n");
 }
 
 static void setup_error(const char *format, ...)
@@ -150,6 +154,10 @@ static void print_stats(void)
     for (unsigned long i = 0; i < result.call_count && i < sizeof result.calls; i++)
         fprintf(stderr, " %02x", result.calls[i]);
     fputc('\n', stderr);
+    const char *names[] = { "Ignore", "Retry", "Abort", "Fail" };
+    for (int i = 0; i < result.critical_count; i++)
+        fprintf(stderr, "int 24h: %s from %s\n", names[result.answers[i]],
+                result.by_program[i] ? "the program's handler" : "DOS's prompt");
     if (symbol_count == 0)
         return;
     qsort(symbols, symbol_count, sizeof *symbols, by_count);
@@ -172,7 +180,7 @@ static bool parse_count(const char *text, unsigned long long *value)
 
 static bool parse_options(int argc, char **argv)
 {
-        int i = 1;
+    int i = 1, fail_calls = 0;
     for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
         const char *name = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -187,7 +195,54 @@ static bool parse_options(int argc, char **argv)
                 setup_error("--fail-call %s: not a call number (1 is the first)", value);
                 return false;
             }
-            opt.machine.fail_call = n;
+            if (fail_calls == MACHINE_MAX_FAIL_CALLS) {
+                setup_error("--fail-call: at most %d", MACHINE_MAX_FAIL_CALLS);
+                return false;
+            }
+            opt.machine.fail_calls[fail_calls++] = n;
+            i++;
+        } else if (strcmp(name, "--handles") == 0 && value) {
+            unsigned long long n;
+            if (!parse_count(value, &n) || n > 16) {
+                setup_error("--handles %s: 0 to 16", value);
+                return false;
+            }
+            opt.machine.handles = (int)n;
+            i++;
+        } else if (strcmp(name, "--critical-call") == 0 && value) {
+            unsigned long long n;
+            if (!parse_count(value, &n) || n == 0) {
+                setup_error("--critical-call %s: not a call number (1 is the first)", value);
+                return false;
+            }
+            opt.machine.critical_call = n;
+            i++;
+        } else if (strcmp(name, "--critical") == 0 && value) {
+            if (strcmp(value, "write-protected") == 0) {
+                opt.machine.critical = CRITICAL_WRITE_PROTECTED;
+            } else if (strcmp(value, "not-ready") == 0) {
+                opt.machine.critical = CRITICAL_NOT_READY;
+            } else {
+                setup_error("--critical %s: use write-protected or not-ready", value);
+                return false;
+            }
+            i++;
+        } else if (strcmp(name, "--critical-times") == 0 && value) {
+            unsigned long long n;
+            if (!parse_count(value, &n) || n == 0 || n > MACHINE_MAX_CRITICALS) {
+                setup_error("--critical-times %s: 1 to %d", value, MACHINE_MAX_CRITICALS);
+                return false;
+            }
+            opt.machine.critical_times = (int)n;
+            i++;
+        } else if (strcmp(name, "--prompt-answer") == 0 && value) {
+            const char *keys = "IRAF";
+            const char *key = strlen(value) == 1 ? strchr(keys, value[0]) : nullptr;
+            if (!key) {
+                setup_error("--prompt-answer %s: use A, R, I or F", value);
+                return false;
+            }
+            opt.machine.prompt_answer = (critical_answer)(key - keys);
             i++;
         } else if (strcmp(name, "--stats") == 0) {
             opt.stats = true;
@@ -291,6 +346,9 @@ int main(int argc, char **argv)
     case RUN_HUNG:
         setup_error("%s", result.message);
         return finish(EXIT_HANG);
+    case RUN_ABORTED:
+        setup_error("ended by Abort from the critical-error handler");
+        return finish(EXIT_ABORTED);
     case RUN_FAULTED:
     case RUN_STOPPED:
         break;

@@ -41,6 +41,7 @@ const uint16_t DOS_BAD_HANDLE = 6;
 const uint16_t DOS_PATH_NOT_FOUND = 3;
 const uint16_t DOS_NO_MORE_FILES = 18;
 const uint16_t DOS_FILE_EXISTS = 80;
+const uint16_t DOS_FAIL_ON_INT24 = 83;          // a call failed by a Fail from INT 24h
 const uint16_t DOS_STDIN = 0;
 const uint16_t DOS_STDOUT = 1;
 const uint16_t DOS_STDERR = 2;
@@ -214,6 +215,36 @@ static const memory_file *memory_file_named(const char *name)
     return nullptr;
 }
 
+// The folder part of a host path, "." when it has none.
+static std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The error DOS gives for a name that names nothing: 3 when its folder is
+// not there (or is a file), 2 when only the file is missing.
+static uint16_t missing_code(const std::string &path)
+{
+    struct stat st;
+    if (stat(folder_of(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return DOS_PATH_NOT_FOUND;
+    return DOS_FILE_NOT_FOUND;
+}
+
+// A host errno as the DOS error of a call on path.
+static uint16_t dos_code_of(int error, const std::string &path)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return missing_code(path);
+    case EMFILE:
+    case ENFILE: return DOS_TOO_MANY_FILES;
+    case EEXIST: return DOS_FILE_EXISTS;
+    }
+    return DOS_ACCESS_DENIED;
+}
+
 // Opens name on the host or among the files served from memory; 0 or the
 // DOS error code.
 static uint16_t open_named(const char *name, open_file *file)
@@ -227,7 +258,7 @@ static uint16_t open_named(const char *name, open_file *file)
     }
     int fd = open(name, O_RDONLY);
     if (fd < 0)
-        return errno == EACCES ? DOS_ACCESS_DENIED : DOS_FILE_NOT_FOUND;
+        return dos_code_of(errno, name);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
@@ -269,8 +300,15 @@ static std::string host_name(const char *name)
     return path.empty() ? "." : path;
 }
 
+// The lowest free slot, or MAX_FILES when the program has all the handles
+// it may have (opt.handles) open.
 static int free_slot(void)
 {
+    int used = 0;
+    for (const open_file &file : files)
+        used += file.used;
+    if (used >= opt.handles)
+        return MAX_FILES;
     int slot = 0;
     while (slot < MAX_FILES && files[slot].used)
         slot++;
@@ -319,10 +357,12 @@ static void dos_create(bool only_new)
         return;
     }
     int flags = O_WRONLY | O_CREAT | (only_new ? O_EXCL : O_TRUNC);
-    int fd = open(host_name(name).c_str(), flags, 0644);
+    std::string path = host_name(name);
+    int fd = open(path.c_str(), flags, 0644);
     if (fd < 0) {
-        dos_fail(errno == EEXIST ? DOS_FILE_EXISTS
-                 : errno == ENOENT ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED);
+        // A new file in a missing folder: DOS has no file to find, only a path.
+        dos_fail(errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND
+                                                     : dos_code_of(errno, path));
         return;
     }
     open_file *file = &files[slot];
@@ -348,7 +388,7 @@ static void dos_delete(void)
     std::string path = host_name(name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        dos_fail(DOS_FILE_NOT_FOUND);
+        dos_fail(missing_code(path));
         return;
     }
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || unlink(path.c_str()) != 0) {
@@ -372,11 +412,16 @@ static void dos_rename(void)
         return;
     std::string a = host_name(from), b = host_name(to);
     if (!host_exists(a)) {
-        dos_fail(DOS_FILE_NOT_FOUND);
+        dos_fail(missing_code(a));
         return;
     }
-    if (host_exists(b) || rename(a.c_str(), b.c_str()) != 0) {
+    if (host_exists(b)) {
         dos_fail(DOS_ACCESS_DENIED);
+        return;
+    }
+    if (rename(a.c_str(), b.c_str()) != 0) {
+        dos_fail(errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND
+                                                     : dos_code_of(errno, b));
         return;
     }
     dos_ok(0);
@@ -393,8 +438,9 @@ static void dos_attributes(void)
     if (!read_name(reg(UC_X86_REG_DX) & 0xFFFF, name, "43h"))
         return;
     struct stat st;
-    if (stat(host_name(name).c_str(), &st) != 0) {
-        dos_fail(DOS_FILE_NOT_FOUND);
+    std::string path = host_name(name);
+    if (stat(path.c_str(), &st) != 0) {
+        dos_fail(missing_code(path));
         return;
     }
     uint16_t attributes = (S_ISDIR(st.st_mode) ? 0x10 : 0x20) | (st.st_mode & S_IWUSR ? 0 : 1);
@@ -684,7 +730,7 @@ static uint16_t injected_error(uint32_t function)
     return 0;
 }
 
-// Counts the call; when fail_call or fail_read names it, the call does
+// Counts the call; when fail_calls or fail_read names it, the call does
 // nothing and reports its error with CF set.
 static bool fail_this_call(uint32_t function)
 {
@@ -692,7 +738,9 @@ static bool fail_this_call(uint32_t function)
     if (n <= sizeof result->calls)
         result->calls[n - 1] = function;
     uint16_t code = injected_error(function);
-    bool fail = n == opt.fail_call;
+    bool fail = false;
+    for (unsigned long named : opt.fail_calls)
+        fail = fail || n == named;
     if (function == 0x3F)
         fail = fail || ++read_count == opt.fail_read;
     if (!fail || code == 0)
@@ -701,11 +749,278 @@ static bool fail_this_call(uint32_t function)
     return true;
 }
 
+// Whether a call touches the disk, as a critical error meets it: the
+// directory for a name, the data area for a file's bytes.
+enum disk_access { DISK_NONE, DISK_READ, DISK_WRITE };
+
+static disk_access access_of(uint32_t function)
+{
+    open_file *file = file_of(reg(UC_X86_REG_BX));
+    switch (function) {
+    case 0x3D: case 0x43: case 0x4E: case 0x4F:
+        return DISK_READ;
+    case 0x3C: case 0x5B: case 0x41: case 0x56:
+        return DISK_WRITE;
+    case 0x3F:
+        return file && !file->writable ? DISK_READ : DISK_NONE;
+    case 0x40: case 0x3E:
+        // A close writes the file's directory entry; one only read, nothing.
+        return file && file->writable ? DISK_WRITE : DISK_NONE;
+    }
+    return DISK_NONE;
+}
+
+static bool is_data_call(uint32_t function)
+{
+    return function == 0x3F || function == 0x40;
+}
+
+// The registers of the INT 21h call a critical error stopped, put back
+// when the handler has answered: DOS keeps its own copy.
+const int SAVED_REGISTERS[] = {
+    UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_DS, UC_X86_REG_ES,
+    UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_EIP, UC_X86_REG_EFLAGS,
+};
+const int SAVED_COUNT = sizeof SAVED_REGISTERS / sizeof SAVED_REGISTERS[0];
+
+// The registers a handler must keep (SS and SP are checked on their own).
+const int KEPT_REGISTERS[] = { UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_BX, UC_X86_REG_CX,
+                               UC_X86_REG_DX };
+const int KEPT_COUNT = sizeof KEPT_REGISTERS / sizeof KEPT_REGISTERS[0];
+
+// Where the program's handler returns to: an INT F1h in the BIOS segment
+// that only the harness serves. A made-up device header beside it for
+// BP:SI.
+const uint16_t CRITICAL_RETURN = 0x0400;
+const uint16_t DEVICE_HEADER = 0x0410;
+const uint8_t CRITICAL_RETURN_INT = 0xF1;
+const uint8_t DRIVE_C = 2;
+const uint8_t CRITICAL_ALLOWED = 0x38;          // Fail, Retry and Ignore allowed
+const uint8_t AREA_DIRECTORY = 0x04;
+const uint8_t AREA_DATA = 0x06;
+
+struct critical_state {
+    bool in_handler;
+    uint32_t function;
+    int times_left;
+    bool write;
+    uint32_t saved[SAVED_COUNT];
+    uint32_t kept[KEPT_COUNT];
+    uint32_t handler_ss, handler_sp;    // as they must be after the handler's IRET
+};
+static critical_state critical;
+
+static void serve_call(uint32_t function);
+
+static void save_registers(uint32_t *to, const int *ids, int count)
+{
+    for (int i = 0; i < count; i++)
+        to[i] = reg(ids[i]);
+}
+
+static void load_registers(const uint32_t *from, const int *ids, int count)
+{
+    for (int i = 0; i < count; i++)
+        set_reg(ids[i], from[i]);
+}
+
+static void push_word(uint32_t word)
+{
+    uint32_t esp = reg(UC_X86_REG_ESP);
+    uint16_t sp = (uint16_t)(esp - 2);
+    uint16_t value = (uint16_t)word;
+    uc_mem_write(uc, linear(reg(UC_X86_REG_SS), sp), &value, 2);
+    set_reg(UC_X86_REG_ESP, (esp & 0xFFFF0000) | sp);
+}
+
+static const char *ANSWER_NAMES[] = { "Ignore", "Retry", "Abort", "Fail" };
+
+// The call as Ignore leaves it: it returns as if it had succeeded, with
+// nothing done. A read gives the count without the bytes, a write writes
+// nothing, a close leaves the file's directory entry as it was when made
+// (empty), an open or a create hands back a handle that names no file.
+static void ignore_call(uint32_t function)
+{
+    open_file *file = file_of(reg(UC_X86_REG_BX));
+    uint32_t count = reg(UC_X86_REG_CX) & 0xFFFF;
+    switch (function) {
+    case 0x3F: {
+        size_t left = 0;
+        if (file && file->memory) {
+            left = file->memory->size - file->position;
+        } else if (file) {
+            struct stat st;
+            off_t at = lseek(file->host_fd, 0, SEEK_CUR);
+            if (fstat(file->host_fd, &st) == 0 && at >= 0 && st.st_size > at)
+                left = (size_t)(st.st_size - at);
+        }
+        size_t n = count < left ? count : left;
+        if (file && file->memory)
+            file->position += n;
+        else if (file)
+            lseek(file->host_fd, (off_t)n, SEEK_CUR);
+        dos_ok((uint16_t)n);
+        return;
+    }
+    case 0x40:
+        dos_ok((uint16_t)count);
+        return;
+    case 0x3E:
+        if (file && file->writable && ftruncate(file->host_fd, 0) != 0)
+            fault("int 21h 3eh: cannot empty the file a close ignored");
+        if (file)
+            release(file);
+        set_carry(false);
+        return;
+    case 0x3D: case 0x3C: case 0x5B: {
+        int slot = free_slot();
+        dos_ok((uint16_t)(FIRST_FILE_HANDLE + (slot < MAX_FILES ? slot : MAX_FILES - 1)));
+        return;
+    }
+    case 0x43:
+        set_reg(UC_X86_REG_CX, 0x20);
+        break;
+    }
+    set_carry(false);
+}
+
+static void ask_handler(void);
+
+// Acts on the handler's answer, with the call's registers put back, as
+// DOS 3.3 and later do.
+static void act_on(critical_answer answer, bool by_program)
+{
+    int n = result->critical_count++;
+    result->answers[n] = answer;
+    result->by_program[n] = by_program;
+    load_registers(critical.saved, SAVED_REGISTERS, SAVED_COUNT);
+    switch (answer) {
+    case ANSWER_IGNORE:
+        ignore_call(critical.function);
+        break;
+    case ANSWER_RETRY:
+        if (--critical.times_left > 0)
+            ask_handler();
+        else
+            serve_call(critical.function);
+        break;
+    case ANSWER_ABORT:
+        for (auto &file : files)
+            if (file.used)
+                release(&file);
+        stop(RUN_ABORTED);
+        break;
+    case ANSWER_FAIL:
+        dos_fail(DOS_FAIL_ON_INT24);
+        break;
+    }
+}
+
+// DOS's own handler: COMMAND.COM's question on the screen, and the key
+// the user types.
+static void dos_prompt(void)
+{
+    char text[128];
+    int n = snprintf(text, sizeof text, "\r\n%s %s drive C\r\nAbort, Retry, Ignore, Fail?%c\r\n",
+                     opt.critical == CRITICAL_WRITE_PROTECTED ? "Write protect error" : "Not ready",
+                     critical.write ? "writing" : "reading", ANSWER_NAMES[opt.prompt_answer][0]);
+    put_stdout((const uint8_t *)text, (size_t)n);
+    act_on(opt.prompt_answer, false);
+}
+
+// Calls the handler INT 24h's vector names: DOS's question when the
+// program set none, else the program's handler, on the program's stack
+// with the frames DOS leaves there, entered as INT enters it.
+static void ask_handler(void)
+{
+    if (result->critical_count == MACHINE_MAX_CRITICALS) {
+        fault("int 24h: the handler was asked %d times for one call", MACHINE_MAX_CRITICALS);
+        return;
+    }
+    uint32_t vector = vectors[0x24];
+    if (vector == ((uint32_t)FIRST_VECTOR_SEGMENT << 16 | 0x24 * 4)) {
+        dos_prompt();
+        return;
+    }
+    const uint32_t *saved = critical.saved;
+    push_word(saved[13]);                           // the INT 21h's FLAGS, CS, IP
+    push_word(saved[11]);
+    push_word(saved[12]);
+    push_word(saved[9]);                            // ES, DS, BP, DI, SI, DX, CX, BX, AX
+    push_word(saved[8]);
+    for (int i = 6; i >= 0; i--)
+        push_word(saved[i]);
+    critical.handler_ss = reg(UC_X86_REG_SS);
+    critical.handler_sp = reg(UC_X86_REG_ESP) & 0xFFFF;
+    push_word(saved[13]);                           // INT 24h's own frame
+    push_word(FIRST_VECTOR_SEGMENT);
+    push_word(CRITICAL_RETURN);
+    uint8_t ah = CRITICAL_ALLOWED | (critical.write ? 1 : 0) |
+                 (is_data_call(critical.function) ? AREA_DATA : AREA_DIRECTORY);
+    set_reg(UC_X86_REG_AX, (uint32_t)ah << 8 | DRIVE_C);
+    set_reg(UC_X86_REG_EDI, (saved[5] & 0xFFFFFF00) | opt.critical);
+    set_reg(UC_X86_REG_EBP, (saved[6] & 0xFFFF0000) | FIRST_VECTOR_SEGMENT);
+    set_reg(UC_X86_REG_ESI, (saved[4] & 0xFFFF0000) | DEVICE_HEADER);
+    set_reg(UC_X86_REG_EFLAGS, saved[13] & ~0x0300u);  // IF and TF clear
+    save_registers(critical.kept, KEPT_REGISTERS, KEPT_COUNT);
+    critical.in_handler = true;
+    set_reg(UC_X86_REG_CS, vector >> 16);
+    set_reg(UC_X86_REG_EIP, vector & 0xFFFF);
+}
+
+// The program's handler has returned through its IRET: it must have kept
+// SS, SP, DS, ES, BX, CX and DX, and answered 0 to 3.
+static void handler_returned(void)
+{
+    critical.in_handler = false;
+    uint32_t answer = reg(UC_X86_REG_EAX) & 0xFF;
+    uint32_t now[KEPT_COUNT];
+    save_registers(now, KEPT_REGISTERS, KEPT_COUNT);
+    if ((reg(UC_X86_REG_SS) & 0xFFFF) != (critical.handler_ss & 0xFFFF) ||
+        (reg(UC_X86_REG_ESP) & 0xFFFF) != critical.handler_sp ||
+        memcmp(now, critical.kept, sizeof now) != 0) {
+        fault("int 24h: the handler did not keep SS, SP, DS, ES, BX, CX and DX");
+        return;
+    }
+    if (answer > ANSWER_FAIL) {
+        fault("int 24h: the handler answered AL=%02xh", answer);
+        return;
+    }
+    act_on((critical_answer)answer, true);
+}
+
+// Raises the critical error on the call opt.critical_call names, when the
+// call touches the disk as that error needs.
+static bool critical_this_call(uint32_t function)
+{
+    if (opt.critical_call == 0 || result->call_count != opt.critical_call)
+        return false;
+    disk_access access = access_of(function);
+    if (access == DISK_NONE || (opt.critical == CRITICAL_WRITE_PROTECTED && access != DISK_WRITE))
+        return false;
+    critical.function = function;
+    critical.times_left = opt.critical_times;
+    critical.write = access == DISK_WRITE;
+    save_registers(critical.saved, SAVED_REGISTERS, SAVED_COUNT);
+    ask_handler();
+    return true;
+}
+
 static void on_int21(void)
 {
     uint32_t ah = (reg(UC_X86_REG_AX) >> 8) & 0xFF;
-    if (fail_this_call(ah))
+    if (critical.in_handler && !(ah >= 0x01 && ah <= 0x0C) && ah != 0x30 && ah != 0x59) {
+        fault("int 21h function %02xh called from the critical-error handler", ah);
         return;
+    }
+    if (fail_this_call(ah) || critical_this_call(ah))
+        return;
+    serve_call(ah);
+}
+
+static void serve_call(uint32_t ah)
+{
     switch (ah) {
     case 0x09: dos_print(); break;
     case 0x3D: dos_open(); break;
@@ -718,6 +1033,8 @@ static void on_int21(void)
         result->exit_status = reg(UC_X86_REG_AX) & 0xFF;
         stop(RUN_EXITED);
         break;
+    case 0x25: dos_set_vector(); break;
+    case 0x35: dos_get_vector(); break;
     default:
         if (!is_exe) {
             fault("int 21h function %02xh not served", ah);
@@ -725,8 +1042,6 @@ static void on_int21(void)
         }
         switch (ah) {
         case 0x1A: dta_offset = reg(UC_X86_REG_DX) & 0xFFFF; break;
-        case 0x25: dos_set_vector(); break;
-        case 0x35: dos_get_vector(); break;
         case 0x3C: dos_create(false); break;
         case 0x5B: dos_create(true); break;
         case 0x41: dos_delete(); break;
@@ -754,6 +1069,9 @@ static void on_interrupt(uc_engine *, uint32_t number, void *)
         before[0] == 0xCD && before[1] == number;
     if (software && number == 0x21)
         on_int21();
+    else if (software && number == CRITICAL_RETURN_INT && critical.in_handler &&
+             (reg(UC_X86_REG_CS) & 0xFFFF) == FIRST_VECTOR_SEGMENT)
+        handler_returned();
     else if (software)
         fault("int %02xh not served", number);
     else
@@ -1120,11 +1438,10 @@ void machine_clear_files(void)
 
 void machine_set_options(const machine_options &options)
 {
-    opt.fail_close = options.fail_close;
-    opt.fail_call = options.fail_call;
-    opt.fail_read = options.fail_read;
-    opt.plant_divergence = options.plant_divergence;
-    opt.budget = options.budget;
+    machine_options kept = opt;
+    opt = options;
+    opt.cpu = kept.cpu;
+    opt.exact = kept.exact;
 }
 
 // Writes the wanted segment. After the first run only the bytes the last
@@ -1188,6 +1505,10 @@ bool machine_run(int arg_count, const char *const *args, machine_result *out)
     read_count = 0;
     for (uint32_t v = 0; v < 256; v++)
         vectors[v] = FIRST_VECTOR_SEGMENT << 16 | v * 4;
+    critical = {};
+    static const uint8_t return_stub[] = { 0xCD, CRITICAL_RETURN_INT };
+    uc_mem_write(uc, linear(FIRST_VECTOR_SEGMENT, CRITICAL_RETURN), return_stub,
+                 sizeof return_stub);
     stdin_position = 0;
     dta_offset = 0x80;
     found_names.clear();

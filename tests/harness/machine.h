@@ -11,7 +11,18 @@
 #include <stdint.h>
 
 enum cpu_model { CPU_386, CPU_8086, CPU_286 };
-enum run_state { RUN_EXITED, RUN_FAULTED, RUN_HUNG, RUN_STOPPED };
+// RUN_ABORTED: ended by an Abort from the critical-error handler, as DOS
+// ends a program then (no 4Ch: files closed, vectors 22h-24h put back).
+enum run_state { RUN_EXITED, RUN_FAULTED, RUN_HUNG, RUN_STOPPED, RUN_ABORTED };
+
+// The critical errors the harness raises (INT 24h's code in DI).
+enum critical_kind { CRITICAL_WRITE_PROTECTED = 0, CRITICAL_NOT_READY = 2 };
+
+// What a critical-error handler answers in AL.
+enum critical_answer { ANSWER_IGNORE, ANSWER_RETRY, ANSWER_ABORT, ANSWER_FAIL };
+
+const int MACHINE_MAX_FAIL_CALLS = 4;
+const int MACHINE_MAX_CRITICALS = 8;
 
 // How the machine reaches the outside world. Every callback but port_in
 // may be null.
@@ -36,8 +47,21 @@ struct machine_options {
     bool exact = true;
     unsigned long long budget = 200000000ULL;
     bool fail_close = false;        // the close closes, then reports failure
-    unsigned long fail_call = 0;    // the Nth INT 21h call fails; 0: none
+    // These INT 21h calls fail (the Nth call, counted from 1); 0: none.
+    unsigned long fail_calls[MACHINE_MAX_FAIL_CALLS] = {};
     unsigned long fail_read = 0;    // the Nth 3Fh read fails; 0: none
+    // Handles the program may have open at once beyond the standard five
+    // (CONFIG.SYS's FILES=); one more open or create fails with 4.
+    int handles = 16;
+    // The Nth INT 21h call meets a critical error of this kind on drive
+    // C:, critical_times times in a row (a Retry past them succeeds);
+    // only a call that touches the disk, and write-protection only one
+    // that writes. DOS's own handler (the vector left as it was) asks
+    // "Abort, Retry, Ignore, Fail?" on the screen and takes prompt_answer.
+    unsigned long critical_call = 0;
+    critical_kind critical = CRITICAL_NOT_READY;
+    int critical_times = 1;
+    critical_answer prompt_answer = ANSWER_FAIL;
     // For the fuzzer's self-test: the first '7' of each read from a file
     // reaches the program as '8'.
     bool plant_divergence = false;
@@ -51,6 +75,11 @@ struct machine_result {
     unsigned long call_count;       // INT 21h calls made
     uint8_t calls[64];              // the first 64 calls' function numbers
     char message[256];              // why a run faulted or hung, with CS:IP
+    // Each critical error raised: the answer, and whether the program's
+    // own handler gave it (else DOS's prompt did).
+    int critical_count;
+    critical_answer answers[MACHINE_MAX_CRITICALS];
+    bool by_program[MACHINE_MAX_CRITICALS];
 };
 
 // Sets up the machine for the program image; false with *error set.
@@ -67,8 +96,8 @@ void machine_clear_files(void);
 // stay valid.
 void machine_set_stdin(const uint8_t *bytes, size_t size);
 
-// Changes the options between runs (fail_close, fail_call, fail_read,
-// plant_divergence, budget; cpu and exact only before the first run).
+// Changes the options between runs (all but cpu and exact, which are
+// set by machine_open).
 void machine_set_options(const machine_options &options);
 
 // Runs the program once with these arguments (the command tail is built

@@ -218,6 +218,69 @@ unserved_int)
     expect_status 126
     expect_stderr_has 'int 10h not served'
     ;;
+handles)
+    # No handle left (FILES= used up): the open fails with 4.
+    printf 'ab\r\ncd\032ef\n' >data.txt
+    run register --handles 0 "$bin/FILES.COM"
+    expect_status 9
+    run register --handles 1 "$bin/FILES.COM"
+    expect_status 0
+    ;;
+critical_fail)
+    # The read meets "drive not ready"; the handler is entered with AH =
+    # Fail, Retry and Ignore allowed, the data area, a read (3Eh), AL =
+    # drive C: (2) and DI = 2, and its Fail makes the read return 83.
+    printf '12345678' >data.txt
+    run register --stats --critical-call 3 "$bin/CRITICAL.COM" 3
+    expect_status 83
+    expect_stdout 'AH=3E  AL=02  DI=02\r\n'
+    expect_stderr_has "^int 24h: Fail from the program's handler$"
+    ;;
+critical_ignore)
+    # Ignore: the read returns as if it had succeeded, its count and none
+    # of the bytes.
+    printf '123456' >data.txt
+    run register --critical-call 3 "$bin/CRITICAL.COM" 0
+    expect_status 0
+    expect_stdout 'AH=3E  AL=02  DI=02\r\n------'
+    ;;
+critical_retry)
+    # Retry: asked again while the drive stays not ready, then the read.
+    printf '12345678' >data.txt
+    run register --stats --critical-call 3 --critical-times 2 "$bin/CRITICAL.COM" 1
+    expect_status 0
+    expect_stdout 'AH=3E  AL=02  DI=02\r\n12345678'
+    [ "$(grep -c "^int 24h: Retry from the program's handler$" err)" = 2 ] ||
+        fail "the handler was not asked twice: $(cat err)"
+    ;;
+critical_abort)
+    # Abort: DOS ends the program there.
+    printf '12345678' >data.txt
+    run register --critical-call 3 "$bin/CRITICAL.COM" 2
+    expect_status 123
+    expect_stdout ''
+    expect_stderr_has 'ended by Abort from the critical-error handler'
+    ;;
+critical_prompt)
+    # No handler of its own: DOS's prompt asks on the screen, and the
+    # prompt's Fail fails the call as the handler's does.
+    printf '12345678' >data.txt
+    run register --stats --critical-call 2 --prompt-answer F "$bin/CRITICAL.COM" -
+    expect_status 83
+    expect_stdout '\r\nNot ready reading drive C\r\nAbort, Retry, Ignore, Fail?F\r\n'
+    expect_stderr_has "^int 24h: Fail from DOS's prompt$"
+    ;;
+critical_not_disk)
+    # Write-protection on a read, or any critical error on the write to
+    # the screen, is none: the run goes on.
+    printf '12345678' >data.txt
+    run register --critical-call 3 --critical write-protected "$bin/CRITICAL.COM" 3
+    expect_status 0
+    expect_stdout '12345678'
+    run register --critical-call 4 "$bin/CRITICAL.COM" 3
+    expect_status 0
+    expect_stdout '12345678'
+    ;;
 unserved_function)
     run register "$bin/UNSERVED.COM" b
     expect_status 126

@@ -2,13 +2,16 @@
 # The exit statuses of MIXLOAD must be the same, in the same order, in the
 # man page's EXIT STATUS and the DOS manual's EXIT STATUS, which own them
 # (the README points at the manual). The example mix file must appear
-# whole, line for line, in the DOS manual.
+# whole, line for line, in the DOS manual. mixcheck(1) and `mixcheck
+# --help` must name the same exit statuses (the man page's EXIT STATUS,
+# the help's "Exit status:" text) and the same options (the man page's
+# option list, the help's table), each missing from either one told.
 #
-# usage: docs_in_step.sh MIXLOAD.1 MANUAL EXAMPLE.MIX
+# usage: docs_in_step.sh MIXLOAD.1 MANUAL EXAMPLE.MIX MIXCHECK.1 MIXCHECK
 
 set -u
 . "$(dirname "$0")/../lib.sh"
-man=$1 manual=$2 example=$3
+man=$1 manual=$2 example=$3 checker_man=$4 checker=$5
 
 man_statuses=$(awk '/^\.Sh / { in_section = ($0 == ".Sh EXIT STATUS") }
                     in_section && /^\.It [0-9]+$/ { print $2 }' "$man" | tr '\n' ' ')
@@ -25,5 +28,37 @@ awk 'NR == FNR { want[n++] = "    " $0; next }
     END { exit !found }' "$example" "$manual" ||
     fail "$manual does not hold $example whole, indented by 4"
 
+# in_step WHAT A_NAME A_LIST B_NAME B_LIST: the two lists, one item a line,
+# hold the same items; each one missing from either is told.
+in_step() {
+    [ -n "$3" ] || fail "no $1 found in $2"
+    [ -n "$5" ] || fail "no $1 found in $4"
+    printf '%s\n' "$3" | sort -u >"$work/a"
+    printf '%s\n' "$5" | sort -u >"$work/b"
+    for item in $(comm -23 "$work/a" "$work/b"); do fail "$2 has the $1 $item, $4 has not"; done
+    for item in $(comm -13 "$work/a" "$work/b"); do fail "$4 has the $1 $item, $2 has not"; done
+}
+
+make_work
+"$checker" --help >"$work/help" || fail_now "$checker --help failed"
+# The help's statuses: the numbers that begin a part of its "Exit status:"
+# text, parts ending at ", ", ": " or ". ".
+help_statuses=$(sed -n '/^Exit status:/,$p' "$work/help" | awk '
+    { text = text " " $0 }
+    END {
+        n = split(text, parts, /[,:.] /)
+        for (i = 1; i <= n; i++)
+            if (match(parts[i], /^ *[0-9]+ /)) print parts[i] + 0
+    }')
+checker_man_statuses=$(awk '/^\.Sh / { in_section = ($0 == ".Sh EXIT STATUS") }
+                            in_section && /^\.It [0-9]+$/ { print $2 }' "$checker_man")
+in_step "exit status" "$checker_man" "$checker_man_statuses" "mixcheck --help" "$help_statuses"
+# The options: the man page's ".It Fl -NAME" lines, the help's table rows.
+checker_man_options=$(awk '/^\.It Fl -[a-z]/ { print "-" $3 }' "$checker_man")
+help_options=$(grep -o '^  --[a-z]*' "$work/help" | tr -d ' ')
+in_step option "$checker_man" "$checker_man_options" "mixcheck --help" "$help_options"
+
 [ $failures -eq 0 ] || exit 1
-echo "exit statuses in step: $man_statuses; the example whole in the manual"
+echo "exit statuses in step: $man_statuses; the example whole in the manual;" \
+    "mixcheck(1) and --help: statuses" $(printf '%s\n' $help_statuses | sort -n -u) \
+    "and options" $help_options
