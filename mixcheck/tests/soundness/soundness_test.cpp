@@ -572,7 +572,7 @@ struct setup {
 const char *const CARDS[2] = { "register", "dsp" };
 
 struct mixload_run {
-    bool opened;                // false: "fopen failed."
+    bool opened;                // false: "fopen failed." and the name tried
     std::vector<std::string> trace;
 };
 
@@ -586,7 +586,10 @@ mixload_run run_mixload(const setup &s, const std::string &dir, const std::strin
                                  "MIXLOAD_TRACE=" + trace },
                                dir);
     mixload_run m;
-    m.opened = !(r.status == 1 && r.out == "fopen failed.\n");
+    // The name tried is the name itself or, by the rule, the name and ".mix".
+    const std::string failed = "fopen failed.\ncannot open ", help = "; MIXLOAD /? for help\n";
+    m.opened = !(r.status == 1 && (r.out == failed + name + help ||
+                                   r.out == failed + name + ".mix" + help));
     std::string text = read_file(trace);
     m.trace = judge::split_lines(text);
     return m;
