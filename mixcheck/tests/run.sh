@@ -313,6 +313,23 @@ EOF_NAMES
 cmp -s "$names/sterio.mix" "$names/setup" || fail "names: the refused --fix changed sterio.mix"
 [ "$(head -n 1 "$names/comment.mix")" = "" ] || fail "names: --fix comment did not mend comment.mix"
 
+# DSP.MIX gives a card without the chip the bytes that STEREO.MIX gives it,
+# but each entry is read where it stands: 14 echo lines, each name once,
+# where STEREO.MIX's right master is read past the end of the file and
+# echoes MASTERR twice. On the register card it stops at CH12.
+for example in dsp stereo; do
+    (cd "$work" && MIXLOAD_CARD=dsp MIXLOAD_TRACE="$work/$example.trace" "$mixload" $example \
+        >"$work/$example.echo")
+done
+cmp -s "$work/dsp.trace" "$work/stereo.trace" ||
+    fail "dsp.mix: build/mixload's trace on the DSP card is not stereo.mix's"
+[ "$(wc -l <"$work/dsp.echo")" -eq 14 ] && [ -z "$(cut -d' ' -f1 "$work/dsp.echo" | sort | uniq -d)" ] ||
+    fail "dsp.mix: the echo is not 14 lines with each name once"
+[ "$(tail -n 2 "$work/stereo.echo" | uniq)" = "MASTERR 200" ] ||
+    fail "stereo.mix: the echo does not end in MASTERR 200 twice"
+(cd "$work" && MIXLOAD_CARD=register "$mixload" dsp >"$work/dsp.register"; echo "exit $?" >>"$work/dsp.register")
+printf 'syntax error\nexit 2\n' | diff -u - "$work/dsp.register" || fail "dsp.mix on the register card"
+
 # A file larger than the checker takes is refused whole, with its own status.
 head -c 16385 /dev/zero | tr '\0' ' ' >"$work/large.mix"
 (cd "$work" && "$mixcheck" large.mix >large.out 2>large.err; echo "exit $?" >>large.out)

@@ -19,6 +19,7 @@ mkdir "$drive"
 
 cp "$com" "$drive/MIXLOAD.COM" || fail_now "no $com"
 cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail_now "no stereo.mix"
+cp "$examples/dsp.mix" "$drive/DSP.MIX" || fail_now "no dsp.mix"
 mkdir "$drive/ADIR.MIX"
 
 # Over 256 bytes, so the 128-byte input buffer is refilled several times
@@ -53,6 +54,9 @@ mkdir "$drive/ADIR.MIX"
     # A folder that the name rule names: DOS refuses to open it.
     printf 'MIXLOAD ADIR > OUT7.TXT\r\n'
     errorlevel_to G RC7.TXT
+    # The example for a card without the chip: each of its 14 entries once.
+    printf 'MIXLOAD DSP > OUT8.TXT\r\n'
+    errorlevel_to H RC8.TXT
     printf 'exit\r\n'
 } > "$drive/TEST.BAT"
 
@@ -116,6 +120,12 @@ check_file OUT6.TXT "$work/out1.expected"
 check_status RC6.TXT 0
 check_file OUT7.TXT "$work/out7.expected"
 check_status RC7.TXT 1
+(cd "$work/host" && cp "$examples/dsp.mix" . && MIXLOAD_CARD=dsp "$host" dsp) | sed 's/$/\r/' \
+    >"$work/out8.expected"
+[ "$(wc -l <"$work/out8.expected")" -eq 14 ] && grep -q '^CH12 24' "$work/out8.expected" ||
+    fail_now "the host build did not echo dsp.mix's 14 entries"
+check_file OUT8.TXT "$work/out8.expected"
+check_status RC8.TXT 0
 
 [ $failures -eq 0 ] || exit 1
 echo "DOSBox: MIXLOAD.COM printed and exited as expected"

@@ -101,6 +101,7 @@ case $group in
 examples)
     one stereo 0 "14 lines" --sb16 "$release" 'B:\STEREO'
     one mono 0 "14 lines" --sb16 "$release" 'B:\MONO'
+    one dsp 0 "14 lines" --sb16 "$release" 'B:\DSP'
     ;;
 no_card)
     one no_card 3 "DSP not responding." --no-sb16 "$release" 'B:\STEREO'
@@ -146,15 +147,19 @@ mixcheck)
     # from its STEREO.MIX with the typo. In B:\DOC\MIXLOAD, with B:\BIN on
     # the PATH, MIXCHECK is typed as the manual types it; stdout and the
     # ERRORLEVEL must be build/mixcheck's on the same bytes under the name
-    # typed (/? is the host's --help).
+    # typed (/? is the host's --help). Then the name rule on FreeDOS's own
+    # file calls: STEREO checks STEREO.MIX, named as the rule makes it
+    # (STEREO.mix on the host); SOUND.CFG, with no SOUND.CFG.mix (a name
+    # FreeDOS must find missing), is checked itself, with MX113.
     [ -n "$host_check" ] || fail_now "no HOST_MIXCHECK"
     mkdir "$work/pkg"
     (cd "$work/pkg" && unzip -q "$release") || fail_now "cannot unpack $release"
     docs=$work/pkg/DOC/MIXLOAD
     sed '1s/^stereo on/sterio on/' "$docs/STEREO.MIX" >"$docs/STERIO.MIX"
     cmp -s "$docs/STEREO.MIX" "$docs/STERIO.MIX" && fail_now "no sterio in STERIO.MIX"
+    cp "$docs/STEREO.MIX" "$docs/SOUND.CFG"
     set -f   # "/?" is no file pattern
-    for run in "STEREO.MIX 0" "STERIO.MIX 1" "/? 0"; do
+    for run in "STEREO.MIX 0" "STERIO.MIX 1" "/? 0" "STEREO 0" "SOUND.CFG 1"; do
         arg=${run% *} want=${run#* }
         dir=$work/mc${want}_$(printf '%s' "$arg" | tr -cd 'A-Z')
         mkdir "$dir"
@@ -171,14 +176,12 @@ mixcheck)
         host_args=$arg
         case $arg in
         '/?') host_args=--help ;;
-        *) cp "$docs/$arg" "$dir/host/$arg" ;;
+        *.*) cp "$docs/$arg" "$dir/host/$arg" ;;
+        *) cp "$docs/$arg.MIX" "$dir/host/$arg.mix" ;;
         esac
         host_status=0
         (cd "$dir/host" && "$host_check" "$host_args" >../host.lf 2>../host.err) || host_status=$?
-        drive=
-    case $arg in 'B:\'*) drive='B:\\' ;; esac
-    sed -e "/^cannot open /{ s|^cannot open |&$drive|; :a" \
-        -e 's|^\(cannot open [^;/]*\)/|\1\\|; ta' -e '}' -e 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
+        sed 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
         bad=
         [ "$level" = "$want" ] || bad="ERRORLEVEL $level, not $want"
         [ "$host_status" = "$want" ] || bad="${bad:+$bad; }the host's status is $host_status"
