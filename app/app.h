@@ -13,6 +13,11 @@ const int EXIT_SYNTAX_ERROR = 2;
 const int EXIT_DSP_NOT_RESPONDING = 3;
 const int EXIT_READ_FAILED = 5;
 
+// Opens the mix file name for reading, as bytes; null when it cannot be
+// opened, a folder included. DOS's open (dos/file.cpp) refuses a folder
+// itself; the host's (app/open_host.cpp) refuses it as DOS does.
+FILE *open_mix_file(const char *name);
+
 // Prints "syntax error", closes mix_stream and ends the program.
 [[noreturn]] void syntax_error(void);
 

@@ -17,10 +17,15 @@ int main(int argc, char **argv)
     }
 
     // An overlong name is an open failure: nothing is read, no port touched.
-    if (make_mix_name(arg, name))
-        mix_stream = fopen(name, "rb");
+    // The second line names what was tried: the name the rule made, or the
+    // argument as typed when that name does not fit.
+    const char *tried = arg;
+    if (make_mix_name(arg, name)) {
+        tried = name;
+        mix_stream = open_mix_file(name);
+    }
     if (!mix_stream) {
-        printf("fopen failed.\n");
+        printf("fopen failed.\ncannot open %s; MIXLOAD /? for help\n", tried);
         return EXIT_OPEN_FAILED;
     }
 

@@ -19,7 +19,7 @@ install(TARGETS mixload mixcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${DOS_COM} ${DOS_EXE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload)
 install(FILES ${DIST_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/stereo.mix ${CMAKE_SOURCE_DIR}/examples/mono.mix
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+        ${CMAKE_SOURCE_DIR}/examples/dsp.mix DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(NOT MIXLOAD_PACKAGE)
@@ -62,7 +62,8 @@ set(DIST_SOURCES
   ${CMAKE_SOURCE_DIR}/dist/mixload.lsm
   ${CMAKE_SOURCE_DIR}/LICENSE
   ${CMAKE_SOURCE_DIR}/examples/stereo.mix
-  ${CMAKE_SOURCE_DIR}/examples/mono.mix)
+  ${CMAKE_SOURCE_DIR}/examples/mono.mix
+  ${CMAKE_SOURCE_DIR}/examples/dsp.mix)
 
 # The floppy image's boot code (floppy_boot.s), as the bare bytes of the
 # boot sector's code area.

@@ -1,5 +1,6 @@
 #include <stdio.h>
 
+#include "app/app.h"
 #include "dos.h"
 #include "stream.h"
 
@@ -20,6 +21,13 @@ FILE *fopen(const char *name, const char *mode)
     input.end = 1;
     input.flags = STREAM_OPEN;
     return &input;
+}
+
+// DOS refuses to open a folder (error 5), so the plain open is the mix
+// file's.
+FILE *open_mix_file(const char *name)
+{
+    return fopen(name, "rb");
 }
 
 // A failed read ends the input as the end of the file does, and also sets

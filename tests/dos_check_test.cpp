@@ -731,7 +731,9 @@ TEST(dos_check, wildcards)
         { { "SOUND\\*.MIX" }, "SOUND/*.MIX", "SOUND/", "SOUND\\" },
         { { "SOUND/*.MIX" }, "SOUND/*.MIX", "", "" },
         { { "C:\\SOUND\\*.MIX" }, "SOUND/*.MIX", "SOUND/", "C:\\SOUND\\" },
-        { { "C:*.TXT" }, "*.TXT", "NOTES", "C:NOTES" },
+        // MX113 names the whole name, drive included.
+        { { "C:*.TXT" }, "*.TXT", "NOTES", "C:NOTES", "MIXLOAD NOTES.TXT opens NOTES.TXT.mix",
+          "MIXLOAD C:NOTES.TXT opens C:NOTES.TXT.mix" },
         { { "NOSUCH\\*.MIX" }, "NOSUCH/*.MIX", "NOSUCH/", "NOSUCH\\" },
         { { "--quiet", "*.MIX", "SOUND\\?.MIX", "*.XYZ", "A.MIX" },
           "--quiet *.MIX SOUND/?.MIX *.XYZ A.MIX", "SOUND/", "SOUND\\" },
@@ -739,6 +741,39 @@ TEST(dos_check, wildcards)
         { { "*.mix" }, "*.MIX", "", "" },
         { { "S*X.MIX" }, "S*.MIX", "", "" },
         { { "*\\C.MIX" }, "'*/C.MIX'", "*/", "*\\" },
+    };
+    for (const auto &r : runs)
+        compare_paired(folder, r);
+    remove_folder(folder);
+}
+
+// The name MIXLOAD takes: MIXCHECK NAME checks NAME.mix, which its first
+// line names, and --fix mends that file too; with both missing, the
+// missing NAME.mix is told; NAME itself, with MX113, only when NAME.mix
+// is missing; a name that holds ".mix" (a folder's included) is checked as
+// it is, with no MX113; a folder named by the rule is not read (DOS's
+// "Permission denied", the host's "Is a directory"). The harness's names
+// keep their letter case, so the files are named as the rule makes them.
+TEST(dos_check, mix_names)
+{
+    if (route_run != "both")
+        GTEST_SKIP() << "run with --route=both";
+    std::string stereo = example();
+    ASSERT_FALSE(stereo.empty());
+    std::string sterio = "sterio" + stereo.substr(6);
+    std::string folder = make_tree({ { "setup.mix", stereo }, { "setup", sterio },
+                                     { "sterio.mix", sterio }, { "ONLY.CFG", stereo },
+                                     { "my.mix/", "" }, { "my.mix/setup", stereo },
+                                     { "adir.mix/", "" } });
+    ASSERT_FALSE(folder.empty());
+    std::vector<paired_run> runs = {
+        { { "setup" }, "setup", "", "" },
+        { { "--quiet", "setup", "nosuch" }, "--quiet setup nosuch", "", "" },
+        { { "--fix", "sterio" }, "--fix sterio", "", "" },
+        { { "nosuch", "ONLY.CFG" }, "nosuch ONLY.CFG", "", "" },
+        { { "--route", "register", "my.mix\\setup" }, "--route register my.mix/setup", "my.mix/",
+          "my.mix\\" },
+        { { "adir" }, "adir", "", "", strerror(EISDIR), strerror(EACCES) },
     };
     for (const auto &r : runs)
         compare_paired(folder, r);

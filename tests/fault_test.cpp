@@ -2,7 +2,8 @@
 // in the emulator harness (dosrun --fail-call N): the example mix file on
 // every card, every call but the final 4Ch. Each outcome is checked
 // against what that failure must give:
-//   - a failed open: "fopen failed.", status 1, no port touched;
+//   - a failed open: "fopen failed." and the line that names the file
+//     tried, status 1, no port touched;
 //   - a failed read: exactly the run of the file cut where that read
 //     starts, then "read failed." and status 5; a syntax error (2) or a
 //     DSP that does not answer (3) keeps its own status;
@@ -182,7 +183,8 @@ static void check_card(const std::string &card)
         switch (function) {
         case 0x3D:
             EXPECT_EQ(STATUS_OPEN_FAILED, r.status);
-            EXPECT_EQ("fopen failed.\r\n", r.stdout_text);
+            EXPECT_EQ("fopen failed.\r\ncannot open stereo.mix; MIXLOAD /? for help\r\n",
+                      r.stdout_text);
             EXPECT_TRUE(r.trace.empty());
             break;
         case 0x3F:

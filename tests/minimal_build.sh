@@ -39,6 +39,7 @@ found=$(grep -Ei '^[A-Z_]+(:[A-Z]+)?=.*(gtest|unicorn|clang|dosbox|qemu|bochs|mf
 expected="bin/mixcheck
 bin/mixload
 share/doc/mixload/LICENSE
+share/doc/mixload/examples/dsp.mix
 share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix
 share/man/man1/mixcheck.1

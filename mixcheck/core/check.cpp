@@ -93,3 +93,9 @@ int tell_unread(const char *path, const char *read_error, long size, bool quiet)
         out("%s: not checked\n", path);
     return status;
 }
+
+void tell_mix_name(const char *name, const char *opened, bool quiet)
+{
+    if (!quiet)
+        out("%s: the file that MIXLOAD %s opens\n", opened, name);
+}

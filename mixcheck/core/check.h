@@ -31,4 +31,9 @@ int check_file(const options *opt, const char *path, const unsigned char *bytes,
 // its status returned; else EXIT_CLEAN.
 int tell_unread(const char *path, const char *read_error, long size, bool quiet);
 
+// The first line for a file that the front end read by MIXLOAD's name rule
+// (app/mix_name.cpp) in place of the name typed: the name read, opened,
+// and the name typed, name. Nothing when quiet.
+void tell_mix_name(const char *name, const char *opened, bool quiet);
+
 #endif

@@ -95,8 +95,8 @@ void explain_run(const options *opt, source *s, const route_run *run, const file
 void explain_file(const options *opt, source *s, const file_scan *scan, const file_facts *facts,
                   bool name_rule, route_counts *counts);
 
-// The name MIXLOAD would open for the file at path, against the file's
-// own name [MX113].
+// The name MIXLOAD would open for path, the whole name as typed, against
+// path itself [MX113].
 void check_mix_name(reporter *rep, const char *path);
 
 // near.cpp: the one candidate within a typo of word, or null.

@@ -164,8 +164,9 @@ static void explain_layout(wording *w, const record *r)
              CHANNEL_POSITIONS, MASTER_ENTRIES);
     else
         note(&w->rep, "fix-it: for this card, put a line \"%s %d\" before this one: %d "
-                      "channel entries, then MASTERL and MASTERR as its masters",
-             DSP_CHANNEL_12, row_sent(r, CHANNEL_POSITIONS), CHANNEL_POSITIONS);
+                      "channel entries, then MASTERL and MASTERR as its masters; the result no "
+                      "longer suits a card with the chip, which stops at %s",
+             DSP_CHANNEL_12, row_sent(r, CHANNEL_POSITIONS), CHANNEL_POSITIONS, DSP_CHANNEL_12);
 }
 
 void explain_dsp_channel(wording *w, const record *r, int position)

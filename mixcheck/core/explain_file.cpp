@@ -88,18 +88,19 @@ static void add_dos_name(line_buf *b, const char *name)
     add(b, "%s.MIX", kept ? "" : "SETUP");
 }
 
+// The whole name counts, folders included, as MIXLOAD takes it: my.mix/setup
+// holds ".mix" and is opened as it is.
 void check_mix_name(reporter *rep, const char *path)
 {
-    const char *name = base_name(path);
     char opened[MIX_NAME_SIZE];
-    bool fits = make_mix_name(name, opened);
-    if (fits && strcmp(opened, name) == 0)
+    bool fits = make_mix_name(path, opened);
+    if (fits && strcmp(opened, path) == 0)
         return;
     if (!diagnose(rep, -1, 0, MX113, ""))
         return;
     line_buf shown = {}, dos = {};
-    add_escaped(&shown, name, strlen(name));
-    add_dos_name(&dos, name);
+    add_escaped(&shown, path, strlen(path));
+    add_dos_name(&dos, base_name(path));
     if (fits) {
         line_buf other = {};
         add_escaped(&other, opened, strlen(opened));

@@ -2,6 +2,7 @@
 // before and after. Lines stay within 79 columns, for an 80-column screen.
 
 #include "mixcheck/core/codes.h"
+#include "mixer/mixer.h"
 
 const char *const EXPLANATIONS[CODE_COUNT] = {
     // MX101
@@ -86,7 +87,7 @@ const char *const EXPLANATIONS[CODE_COUNT] = {
     "           MASTERR 200\n",
     // MX110
     "On a card without the chip a master value below 0 or above @MASTER_MAX@ is not\n"
-    "clamped: MIXLOAD prints \"invalid master volume input!\" and sends nothing\n"
+    "clamped: MIXLOAD prints \"" DSP_INVALID_MASTER_MESSAGE "\" and sends nothing\n"
     "for it. The other master is still sent.\n"
     "\n"
     "  before:  MASTERR 300\n"
@@ -108,7 +109,8 @@ const char *const EXPLANATIONS[CODE_COUNT] = {
     // MX113
     "MIXLOAD adds \".mix\" to its argument unless the name ends in .MIX (in any\n"
     "letter case) or holds \".mix\" in small letters. So MIXLOAD SOUND.CFG opens\n"
-    "SOUND.CFG.mix, not SOUND.CFG: it prints \"fopen failed.\" and sets nothing.\n"
+    "SOUND.CFG.mix, not SOUND.CFG: it prints \"fopen failed.\" and \"cannot open\n"
+    "SOUND.CFG.mix\", and sets nothing; mixcheck SOUND.CFG checks SOUND.CFG.mix.\n"
     "Give the file an 8.3 name that ends in .MIX.\n"
     "\n"
     "  before:  MIXLOAD SOUND.CFG\n"

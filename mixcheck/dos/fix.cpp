@@ -260,10 +260,10 @@ static const unsigned char *mended_text(long *length)
 
 static const fix_front DOS_FIX = { start_text, keep, write_fixed, mended_text };
 
-static int fix_file(const options *opt, const char *path)
+static int fix_file(const options *opt, char path[PATH_SIZE])
 {
     long size;
-    int problem = load(path, &size, true);
+    int problem = load_named(path, &size, opt->quiet, false);
     if (problem != EXIT_CLEAN)
         return problem;
     return fix_one(opt, path, file_bytes, size, &DOS_FIX);

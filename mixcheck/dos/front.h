@@ -49,6 +49,10 @@ size_t folder_length(const char *name);
 // The file read into file_bytes, or its problem told: its status then,
 // else EXIT_CLEAN.
 int load(const char *path, long *size, bool quiet);
+// The same for the file that MIXLOAD path opens, whose name then replaces
+// path's; not_checked: whether a file not read gets its "not checked" line
+// (unless quiet).
+int load_named(char path[PATH_SIZE], long *size, bool quiet, bool not_checked);
 const char *dos_error_text(uint16_t code);
 
 // fix.cpp: --fix over the list of files.

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/mix_name.h"
 #include "dos/dos.h"
 #include "dos/dos_files.h"
 #include "dos/exe_start.h"
@@ -215,6 +216,38 @@ int load(const char *path, long *size, bool quiet)
     return tell_unread(path, read ? nullptr : dos_error_text(error), *size, quiet);
 }
 
+// DOS's "file not found" and "path not found".
+static bool is_missing(uint16_t error)
+{
+    return error == 2 || error == 3;
+}
+
+// As the host has it (host/files.cpp): the file that MIXLOAD NAME opens is
+// read, NAME or NAME with the ".mix" the rule adds, which a first line
+// names; NAME itself, with its MX113, only when that file is missing and
+// NAME is not. A wildcard that matched nothing is read as it is. The
+// opened name's buffer is this frame's, not that of the check after it.
+int load_named(char path[PATH_SIZE], long *size, bool quiet, bool not_checked)
+{
+    char opened[MIX_NAME_SIZE];
+    bool unread_quiet = quiet || !not_checked;
+    if (is_stdin(path) || has_wildcard(path) || !make_mix_name(path, opened) ||
+        strcmp(opened, path) == 0)
+        return load(path, size, unread_quiet);
+    uint16_t error, own_error;
+    *size = 0;
+    bool read = read_file(opened, size, &error);
+    if (!read && is_missing(error)) {
+        bool own = read_file(path, size, &own_error);
+        if (own || !is_missing(own_error))
+            return tell_unread(path, own ? nullptr : dos_error_text(own_error), *size,
+                               unread_quiet);
+    }
+    tell_mix_name(path, opened, quiet);
+    memcpy(path, opened, strlen(opened) + 1);
+    return tell_unread(path, read ? nullptr : dos_error_text(error), *size, unread_quiet);
+}
+
 static int check_files(const command *c)
 {
     int status = EXIT_CLEAN;
@@ -222,7 +255,7 @@ static int check_files(const command *c)
     char path[PATH_SIZE];
     while (far_list_next(&file_list, &at, path)) {
         long size;
-        int problem = load(path, &size, c->opt.quiet);
+        int problem = load_named(path, &size, c->opt.quiet, true);
         if (problem != EXIT_CLEAN) {
             status = worse(status, problem);
             continue;

@@ -1,11 +1,13 @@
 // The front end's run over the files: each read once (FILE "-" is standard
 // input, so pipes and FIFOs work), then checked, or fixed and written back
-// in place.
+// in place. A name is taken as MIXLOAD takes it: the file read is the one
+// that MIXLOAD NAME opens.
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "app/mix_name.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/fix.h"
 #include "mixcheck/core/options.h"
@@ -44,13 +46,46 @@ static int load(const char *path, long *size, bool quiet)
     return tell_unread(path, *size < 0 ? strerror(errno) : nullptr, *size, quiet);
 }
 
+static bool is_missing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// The file that MIXLOAD NAME opens (app/mix_name.cpp), read: NAME itself,
+// or NAME with the ".mix" the rule adds, which a first line names. Only
+// when that file is missing and NAME is not is NAME read, and then its
+// MX113 tells what MIXLOAD opens. Standard input, a name too long for the
+// rule and a wildcard the shell left as it was are read as they are.
+// *path: the name read, which the lines name. not_checked: whether a file
+// not read gets its "not checked" line.
+static int load_named(const char **path, long *size, bool quiet, bool not_checked)
+{
+    static char opened[MIX_NAME_SIZE];
+    const char *name = *path;
+    bool as_it_is = is_stdin(name) || strpbrk(name, "*?") || !make_mix_name(name, opened) ||
+                    strcmp(opened, name) == 0;
+    if (as_it_is)
+        return load(name, size, quiet || !not_checked);
+    *size = read_file(opened);
+    int error = errno;
+    if (*size < 0 && is_missing(error)) {
+        *size = read_file(name);
+        if (*size >= 0 || !is_missing(errno))
+            return tell_unread(name, *size < 0 ? strerror(errno) : nullptr, *size,
+                               quiet || !not_checked);
+    }
+    *path = opened;
+    tell_mix_name(name, opened, quiet);
+    return tell_unread(opened, *size < 0 ? strerror(error) : nullptr, *size, quiet || !not_checked);
+}
+
 static int check_files(const command *c)
 {
     int status = EXIT_CLEAN;
     for (int i = 0; i < c->file_count; i++) {
         const char *path = c->files[i];
         long size;
-        int problem = load(path, &size, c->opt.quiet);
+        int problem = load_named(&path, &size, c->opt.quiet, true);
         if (problem != EXIT_CLEAN) {
             status = worse(status, problem);
             continue;
@@ -97,7 +132,7 @@ static const fix_front HOST_FIX = { start_text, keep, write_text, mended_text };
 static int fix_file(const options *opt, const char *path)
 {
     long size;
-    int problem = load(path, &size, true);
+    int problem = load_named(&path, &size, opt->quiet, false);
     if (problem != EXIT_CLEAN)
         return problem;
     return fix_one(opt, path, file_bytes, size, &HOST_FIX);

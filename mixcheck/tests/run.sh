@@ -266,6 +266,70 @@ fi
 wait
 rm "$work/fifo"
 
+# The name MIXLOAD takes (app/mix_name.cpp), in a folder of its own: each
+# command, then its whole output (stdout and stderr) and status, "|"
+# between two lines. setup checks setup.mix, though a file named setup is
+# there too, and its first line names setup.mix; --fix takes the rule as
+# well; a missing setup.mix-like name is told under the name MIXLOAD
+# tries; ONLY.CFG, with no ONLY.CFG.mix, is checked itself, with MX113; a
+# name that holds ".mix" in a folder's name is opened as it is, so no
+# MX113 (the whole name counts, not the file's own); a folder that the
+# rule names is not a file to read; a wildcard the shell left as it was
+# gets no ".mix".
+names=$work/names
+mkdir -p "$names/my.mix" "$names/adir.mix"
+cp "$work/stereo.mix" "$names/setup.mix"
+cp "$work/stereo.mix" "$names/ONLY.CFG"
+cp "$work/stereo.mix" "$names/my.mix/setup"
+sed '1s/^stereo/sterio/' "$work/stereo.mix" >"$names/setup"
+cp "$names/setup" "$names/sterio.mix"
+{ echo '; my levels'; cat "$work/stereo.mix"; } >"$names/comment.mix"
+summary="register-port route: 14 bytes sent (probe included), 0 echo lines"
+while IFS=' ' read -r args; do
+    IFS= read -r expected
+    (cd "$names" && set -f && "$mixcheck" $args >../names.actual 2>&1; echo "exit $?" >>../names.actual)
+    printf '%s\n' "$expected" | tr '|' '\n' >"$work/names.expected"
+    diff -u "$work/names.expected" "$work/names.actual" || fail "names: mixcheck $args"
+done <<EOF_NAMES
+--route register setup
+setup.mix: the file that MIXLOAD setup opens|setup.mix: $summary, 0 warnings, 0 errors, 0 remarks|exit 0
+--quiet --route register setup nosuch
+nosuch.mix: error: cannot read the file: No such file or directory|exit 66
+nosuch
+nosuch.mix: the file that MIXLOAD nosuch opens|nosuch.mix: error: cannot read the file: No such file or directory|nosuch.mix: not checked|exit 66
+--fix comment
+comment.mix: the file that MIXLOAD comment opens|comment.mix:1:1: fixed: the comment dropped: mix files have none|comment.mix: rewritten with 1 fix|exit 0
+--fix --quiet sterio
+sterio.mix:1:1: error: sterio: first header word is not "stereo" [MX101]|exit 2
+--route register --quiet ONLY.CFG
+ONLY.CFG: warning: MIXLOAD opens another file for this name [MX113]|exit 1
+--route register my.mix/setup
+my.mix/setup: $summary, 0 warnings, 0 errors, 0 remarks|exit 0
+adir
+adir.mix: the file that MIXLOAD adir opens|adir.mix: error: cannot read the file: Is a directory|adir.mix: not checked|exit 66
+--quiet set?p
+set?p: error: cannot read the file: No such file or directory|exit 66
+EOF_NAMES
+cmp -s "$names/sterio.mix" "$names/setup" || fail "names: the refused --fix changed sterio.mix"
+[ "$(head -n 1 "$names/comment.mix")" = "" ] || fail "names: --fix comment did not mend comment.mix"
+
+# DSP.MIX gives a card without the chip the bytes that STEREO.MIX gives it,
+# but each entry is read where it stands: 14 echo lines, each name once,
+# where STEREO.MIX's right master is read past the end of the file and
+# echoes MASTERR twice. On the register card it stops at CH12.
+for example in dsp stereo; do
+    (cd "$work" && MIXLOAD_CARD=dsp MIXLOAD_TRACE="$work/$example.trace" "$mixload" $example \
+        >"$work/$example.echo")
+done
+cmp -s "$work/dsp.trace" "$work/stereo.trace" ||
+    fail "dsp.mix: build/mixload's trace on the DSP card is not stereo.mix's"
+[ "$(wc -l <"$work/dsp.echo")" -eq 14 ] && [ -z "$(cut -d' ' -f1 "$work/dsp.echo" | sort | uniq -d)" ] ||
+    fail "dsp.mix: the echo is not 14 lines with each name once"
+[ "$(tail -n 2 "$work/stereo.echo" | uniq)" = "MASTERR 200" ] ||
+    fail "stereo.mix: the echo does not end in MASTERR 200 twice"
+(cd "$work" && MIXLOAD_CARD=register "$mixload" dsp >"$work/dsp.register"; echo "exit $?" >>"$work/dsp.register")
+printf 'syntax error\nexit 2\n' | diff -u - "$work/dsp.register" || fail "dsp.mix on the register card"
+
 # A file larger than the checker takes is refused whole, with its own status.
 head -c 16385 /dev/zero | tr '\0' ' ' >"$work/large.mix"
 (cd "$work" && "$mixcheck" large.mix >large.out 2>large.err; echo "exit $?" >>large.out)

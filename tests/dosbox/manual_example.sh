@@ -4,7 +4,8 @@
 # cut out of MIXLOAD.TXT's source. Each branch's ECHO must be the one for
 # its cause:
 #   0  SETUP.MIX in place, on DOSBox's SB16: the 14 echo lines, no message;
-#   1  SETUP.MIX gone: "fopen failed." and the could-not-open message;
+#   1  SETUP.MIX gone: "fopen failed.", the line that names the file
+#      tried, and the could-not-open message;
 #   3  no card at all: "DSP not responding." and the card message.
 # The first run also shows that a name typed with its extension in
 # capitals opens the file, and with no .mix added.
@@ -73,7 +74,8 @@ mkdir "$work/host"
 cp "$examples/stereo.mix" "$work/host/SETUP.MIX"
 (cd "$work/host" && MIXLOAD_CARD=dsp "$host" SETUP.MIX) | sed 's/$/\r/' >"$work/log0"
 [ "$(wc -l <"$work/log0")" -eq 14 ] || fail "the host build printed $(wc -l <"$work/log0") lines"
-printf '%s\r\n' 'fopen failed.' 'MIXLOAD could not open C:\SOUND\SETUP.MIX' >"$work/log1"
+printf '%s\r\n' 'fopen failed.' 'cannot open C:\SOUND\SETUP.MIX; MIXLOAD /? for help' \
+    'MIXLOAD could not open C:\SOUND\SETUP.MIX' >"$work/log1"
 printf '%s\r\n' 'DSP not responding.' \
     'The sound card at 220h did not answer: levels not all set' >"$work/log3"
 expect "$work/card/c/LOG0.TXT" "$work/log0"

@@ -19,6 +19,8 @@ mkdir "$drive"
 
 cp "$com" "$drive/MIXLOAD.COM" || fail_now "no $com"
 cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail_now "no stereo.mix"
+cp "$examples/dsp.mix" "$drive/DSP.MIX" || fail_now "no dsp.mix"
+mkdir "$drive/ADIR.MIX"
 
 # Over 256 bytes, so the 128-byte input buffer is refilled several times
 # and "FMR" straddles a refill. CR LF line ends, a tab, a negative number,
@@ -49,6 +51,12 @@ cp "$examples/stereo.mix" "$drive/STEREO.MIX" || fail_now "no stereo.mix"
     errorlevel_to E RC5.TXT
     printf 'MIXLOAD STEREO /? > OUT6.TXT\r\n'
     errorlevel_to F RC6.TXT
+    # A folder that the name rule names: DOS refuses to open it.
+    printf 'MIXLOAD ADIR > OUT7.TXT\r\n'
+    errorlevel_to G RC7.TXT
+    # The example for a card without the chip: each of its 14 entries once.
+    printf 'MIXLOAD DSP > OUT8.TXT\r\n'
+    errorlevel_to H RC8.TXT
     printf 'exit\r\n'
 } > "$drive/TEST.BAT"
 
@@ -78,7 +86,13 @@ check_status() {  # NAME EXPECTED
 printf '%s\r\n' 'FML 18' 'FMR 18' 'DACL 20' 'DACR 20' 'MICL 0' 'MICR 0' \
     'SPK 0' 'AUXL 12' 'AUXR 12' 'CDROML 16' 'CDROMR 16' 'MASTERL 200' \
     'MASTERR 200' 'MASTERR 200' > "$work/out1.expected"
-printf 'fopen failed.\r\n' > "$work/out2.expected"
+# A failed open names the file tried, with the ".mix" the rule added.
+open_failed() {  # NAME-TRIED
+    printf 'fopen failed.\r\ncannot open %s; MIXLOAD /? for help\r\n' "$1"
+}
+open_failed NOSUCH.mix > "$work/out2.expected"
+open_failed .mix > "$work/out4.expected"
+open_failed ADIR.mix > "$work/out7.expected"
 
 mkdir "$work/host"
 cp "$drive/BIG.MIX" "$work/host/big.mix"
@@ -94,7 +108,7 @@ check_file OUT2.TXT "$work/out2.expected"
 check_status RC2.TXT 1
 check_file OUT3.TXT "$work/out3.expected"
 check_status RC3.TXT 0
-check_file OUT4.TXT "$work/out2.expected"
+check_file OUT4.TXT "$work/out4.expected"
 check_status RC4.TXT 1
 # The help as the host build prints it (its text is a golden case), in CR LF.
 "$host" '/?' | sed 's/$/\r/' > "$work/out5.expected"
@@ -104,6 +118,14 @@ check_file OUT5.TXT "$work/out5.expected"
 check_status RC5.TXT 0
 check_file OUT6.TXT "$work/out1.expected"
 check_status RC6.TXT 0
+check_file OUT7.TXT "$work/out7.expected"
+check_status RC7.TXT 1
+(cd "$work/host" && cp "$examples/dsp.mix" . && MIXLOAD_CARD=dsp "$host" dsp) | sed 's/$/\r/' \
+    >"$work/out8.expected"
+[ "$(wc -l <"$work/out8.expected")" -eq 14 ] && grep -q '^CH12 24' "$work/out8.expected" ||
+    fail_now "the host build did not echo dsp.mix's 14 entries"
+check_file OUT8.TXT "$work/out8.expected"
+check_status RC8.TXT 0
 
 [ $failures -eq 0 ] || exit 1
 echo "DOSBox: MIXLOAD.COM printed and exited as expected"

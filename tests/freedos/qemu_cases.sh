@@ -26,10 +26,12 @@ cp "$com" "$work/tree/MIXLOAD.COM" || fail_now "no $com"
 cp "$stereo" "$work/tree/SOUND/SETUP.MIX" || fail_now "no $stereo"
 
 # one NAME EXPECT_STATUS EXPECT_OUT QEMU_OPTIONS B_SOURCE MIXLOAD_ARGS
-#   EXPECT_OUT: "N lines", or the one line the program must print.
+#   EXPECT_OUT: "N lines", or the lines the program must print, "\n"
+#   between two.
 #   MIXLOAD_ARGS: the DOS arguments, or "" for none. The host runs with the
 #   same arguments in a folder holding the file the first one names, taken
-#   from B:.
+#   from B:, and without "B:\" (and with '/' for '\'): the name that its
+#   open failure names gets them back for the comparison.
 one() {
     name=$1 want_status=$2 want_out=$3 options=$4 b_source=$5 arg=$6
     dir=$work/$name
@@ -64,7 +66,10 @@ one() {
     # file pattern ("/?" is one).
     host_status=0
     (set -f; cd "$dir/host" && MIXLOAD_CARD=$card "$host" $host_args >../host.lf) || host_status=$?
-    sed 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
+    drive=
+    case $arg in 'B:\'*) drive='B:\\' ;; esac
+    sed -e "/^cannot open /{ s|^cannot open |&$drive|; :a" \
+        -e 's|^\(cannot open [^;/]*\)/|\1\\|; ta' -e '}' -e 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
 
     lines=$(tr -cd '\n' <"$dir/OUT.TXT" | wc -c)
     bad=
@@ -72,8 +77,9 @@ one() {
     *" lines")
         [ "$lines" -eq "${want_out% lines}" ] || bad="$lines lines, not ${want_out% lines}" ;;
     *)
-        [ "$(cat "$dir/OUT.TXT")" = "$(printf '%s\r' "$want_out")" ] && [ "$lines" -eq 1 ] ||
-            bad="not the one line \"$want_out\" in CR LF" ;;
+        printf '%s\n' "$want_out" | awk '{ gsub(/\\n/, "\r\n"); printf "%s\r\n", $0 }' \
+            >"$dir/want.out"
+        cmp -s "$dir/want.out" "$dir/OUT.TXT" || bad="not the lines \"$want_out\" in CR LF" ;;
     esac
     [ "$level" = "$want_status" ] || bad="${bad:+$bad; }ERRORLEVEL $level, not $want_status"
     [ "$host_status" = "$want_status" ] || bad="${bad:+$bad; }the host's status is $host_status"
@@ -95,17 +101,19 @@ case $group in
 examples)
     one stereo 0 "14 lines" --sb16 "$release" 'B:\STEREO'
     one mono 0 "14 lines" --sb16 "$release" 'B:\MONO'
+    one dsp 0 "14 lines" --sb16 "$release" 'B:\DSP'
     ;;
 no_card)
     one no_card 3 "DSP not responding." --no-sb16 "$release" 'B:\STEREO'
     ;;
 args)
-    one missing_file 1 "fopen failed." --sb16 "$release" 'B:\NOSUCH'
+    one missing_file 1 'fopen failed.\ncannot open B:\NOSUCH.mix; MIXLOAD /? for help' \
+        --sb16 "$release" 'B:\NOSUCH'
     one in_a_folder 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP'
     # The file's full name, as DOS users type it: opened as it is.
     one full_name 0 "14 lines" --sb16 "$work/tree" 'B:\SOUND\SETUP.MIX'
     # No argument: the name is ".mix", which A:\, the current folder, lacks.
-    one no_argument 1 "fopen failed." --sb16 "$release" ''
+    one no_argument 1 'fopen failed.\ncannot open .mix; MIXLOAD /? for help' --sb16 "$release" ''
     # The help, with no card to answer had a route run; then "/?" after
     # the name, an ignored further argument.
     one help 0 "4 lines" --no-sb16 "$work/tree" '/?'
@@ -139,15 +147,19 @@ mixcheck)
     # from its STEREO.MIX with the typo. In B:\DOC\MIXLOAD, with B:\BIN on
     # the PATH, MIXCHECK is typed as the manual types it; stdout and the
     # ERRORLEVEL must be build/mixcheck's on the same bytes under the name
-    # typed (/? is the host's --help).
+    # typed (/? is the host's --help). Then the name rule on FreeDOS's own
+    # file calls: STEREO checks STEREO.MIX, named as the rule makes it
+    # (STEREO.mix on the host); SOUND.CFG, with no SOUND.CFG.mix (a name
+    # FreeDOS must find missing), is checked itself, with MX113.
     [ -n "$host_check" ] || fail_now "no HOST_MIXCHECK"
     mkdir "$work/pkg"
     (cd "$work/pkg" && unzip -q "$release") || fail_now "cannot unpack $release"
     docs=$work/pkg/DOC/MIXLOAD
     sed '1s/^stereo on/sterio on/' "$docs/STEREO.MIX" >"$docs/STERIO.MIX"
     cmp -s "$docs/STEREO.MIX" "$docs/STERIO.MIX" && fail_now "no sterio in STERIO.MIX"
+    cp "$docs/STEREO.MIX" "$docs/SOUND.CFG"
     set -f   # "/?" is no file pattern
-    for run in "STEREO.MIX 0" "STERIO.MIX 1" "/? 0"; do
+    for run in "STEREO.MIX 0" "STERIO.MIX 1" "/? 0" "STEREO 0" "SOUND.CFG 1"; do
         arg=${run% *} want=${run#* }
         dir=$work/mc${want}_$(printf '%s' "$arg" | tr -cd 'A-Z')
         mkdir "$dir"
@@ -164,7 +176,8 @@ mixcheck)
         host_args=$arg
         case $arg in
         '/?') host_args=--help ;;
-        *) cp "$docs/$arg" "$dir/host/$arg" ;;
+        *.*) cp "$docs/$arg" "$dir/host/$arg" ;;
+        *) cp "$docs/$arg.MIX" "$dir/host/$arg.mix" ;;
         esac
         host_status=0
         (cd "$dir/host" && "$host_check" "$host_args" >../host.lf 2>../host.err) || host_status=$?

@@ -29,12 +29,23 @@ static const char *const MESSAGES[] = { "fopen failed.", "syntax error", "DSP no
     abort();
 }
 
+// The line after "fopen failed.", which names the file tried.
+const char OPEN_LINE_START[] = "cannot open ";
+const char OPEN_LINE_END[] = "; MIXLOAD /? for help";
+
+static bool is_open_line(const char *line, size_t length)
+{
+    const size_t start = sizeof OPEN_LINE_START - 1, end = sizeof OPEN_LINE_END - 1;
+    return length >= start + end && memcmp(line, OPEN_LINE_START, start) == 0 &&
+           memcmp(line + length - end, OPEN_LINE_END, end) == 0;
+}
+
 static bool is_message(const char *line, size_t length)
 {
     for (const char *m : MESSAGES)
         if (strlen(m) == length && memcmp(m, line, length) == 0)
             return true;
-    return false;
+    return is_open_line(line, length);
 }
 
 // Lines that are not one of the fixed messages are echo lines.
@@ -92,7 +103,8 @@ static void check_status(const run_input &input, const host_run &run)
     switch (run.status) {
     case 0:
         if (has_line(run.out, "read failed.") || has_line(run.out, "syntax error") ||
-            has_line(run.out, "DSP not responding.") || has_line(run.out, "fopen failed."))
+            has_line(run.out, "DSP not responding.") || has_line(run.out, "fopen failed.") ||
+            run.out.find(OPEN_LINE_START) != std::string::npos)
             broken("success after a failure message", run);
         return;
     case 2:

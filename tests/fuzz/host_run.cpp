@@ -1,5 +1,5 @@
-// The in-process host run: the stdio calls, exit and the ports of the
-// program, renamed by run_seam.h, land here.
+// The in-process host run: the program's open, the stdio calls, exit and
+// the ports of the program, renamed by run_seam.h, land here.
 
 #include "host_run.h"
 
@@ -62,9 +62,11 @@ static void check_open(FILE *s)
         run->used_after_close = true;
 }
 
-FILE *seam_fopen(const char *name, const char *mode)
+// The program's open (app/app.h), which the host build has in
+// app/open_host.cpp.
+FILE *open_mix_file(const char *name)
 {
-    if (strcmp(name, MIX_NAME) != 0 || strcmp(mode, "rb") != 0 || run->opened)
+    if (strcmp(name, MIX_NAME) != 0 || run->opened)
         return nullptr;
     run->opened = true;
     stream.open = true;

@@ -18,8 +18,8 @@ unzip=$8 zipinfo=$9
 shift 9
 mcopy=$1 mdir=$2 minfo=$3 exe=$4
 
-FILES="MIXLOAD.COM MIXCHECK.EXE MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
-TEXTS="MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX FILE_ID.DIZ"
+FILES="MIXLOAD.COM MIXCHECK.EXE MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX DSP.MIX FILE_ID.DIZ"
+TEXTS="MIXLOAD.TXT LICENSE.TXT STEREO.MIX MONO.MIX DSP.MIX FILE_ID.DIZ"
 
 make_work
 export MTOOLS_SKIP_CHECK=1 HOME="$work" LC_ALL=C TZ=UTC0
@@ -69,7 +69,7 @@ cmp -s "$work/license" "$work/zip/LICENSE.TXT" || fail "LICENSE.TXT is not $lice
 tr -d '\r' <"$work/zip/LICENSE.TXT" | grep -qx 'Copyright (c) 2026 the mixload authors' ||
     fail "LICENSE.TXT does not hold the copyright line"
 
-for pair in STEREO.MIX:stereo.mix MONO.MIX:mono.mix; do
+for pair in STEREO.MIX:stereo.mix MONO.MIX:mono.mix DSP.MIX:dsp.mix; do
     sed 's/$/\r/' "$examples/${pair#*:}" >"$work/example"
     cmp -s "$work/example" "$work/zip/${pair%:*}" ||
         fail "${pair%:*} is not $examples/${pair#*:} with CR LF line ends"

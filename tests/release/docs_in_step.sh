@@ -1,17 +1,17 @@
 #!/bin/sh
 # The exit statuses of MIXLOAD must be the same, in the same order, in the
 # man page's EXIT STATUS and the DOS manual's EXIT STATUS, which own them
-# (the README points at the manual). The example mix file must appear
-# whole, line for line, in the DOS manual. mixcheck(1) and `mixcheck
+# (the README points at the manual). The examples STEREO.MIX and DSP.MIX
+# must each appear whole, line for line, in the DOS manual. mixcheck(1) and `mixcheck
 # --help` must name the same exit statuses (the man page's EXIT STATUS,
 # the help's "Exit status:" text) and the same options (the man page's
 # option list, the help's table), each missing from either one told.
 #
-# usage: docs_in_step.sh MIXLOAD.1 MANUAL EXAMPLE.MIX MIXCHECK.1 MIXCHECK
+# usage: docs_in_step.sh MIXLOAD.1 MANUAL EXAMPLES_DIR MIXCHECK.1 MIXCHECK
 
 set -u
 . "$(dirname "$0")/../lib.sh"
-man=$1 manual=$2 example=$3 checker_man=$4 checker=$5
+man=$1 manual=$2 examples=$3 checker_man=$4 checker=$5
 
 man_statuses=$(awk '/^\.Sh / { in_section = ($0 == ".Sh EXIT STATUS") }
                     in_section && /^\.It [0-9]+$/ { print $2 }' "$man" | tr '\n' ' ')
@@ -22,11 +22,13 @@ manual_statuses=$(awk '/^[A-Z][A-Z ."]*$/ { in_section = ($0 == "EXIT STATUS") }
 [ "$manual_statuses" = "$man_statuses" ] ||
     fail "$manual lists the exit statuses '$manual_statuses', $man '$man_statuses'"
 
-# The example's lines, each indented by 4, one after the other in MANUAL.
-awk 'NR == FNR { want[n++] = "    " $0; next }
-    { if ($0 == want[got]) got++; else got = ($0 == want[0]); if (got == n) found = 1 }
-    END { exit !found }' "$example" "$manual" ||
-    fail "$manual does not hold $example whole, indented by 4"
+# Each example's lines, each indented by 4, one after the other in MANUAL.
+for example in "$examples/stereo.mix" "$examples/dsp.mix"; do
+    awk 'NR == FNR { want[n++] = "    " $0; next }
+        { if ($0 == want[got]) got++; else got = ($0 == want[0]); if (got == n) found = 1 }
+        END { exit !found }' "$example" "$manual" ||
+        fail "$manual does not hold $example whole, indented by 4"
+done
 
 # in_step WHAT A_NAME A_LIST B_NAME B_LIST: the two lists, one item a line,
 # hold the same items; each one missing from either is told.
@@ -59,6 +61,6 @@ help_options=$(grep -o '^  --[a-z]*' "$work/help" | tr -d ' ')
 in_step option "$checker_man" "$checker_man_options" "mixcheck --help" "$help_options"
 
 [ $failures -eq 0 ] || exit 1
-echo "exit statuses in step: $man_statuses; the example whole in the manual;" \
+echo "exit statuses in step: $man_statuses; both examples whole in the manual;" \
     "mixcheck(1) and --help: statuses" $(printf '%s\n' $help_statuses | sort -n -u) \
     "and options" $help_options

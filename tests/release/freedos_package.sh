@@ -33,6 +33,7 @@ DOC/MIXLOAD/MIXLOAD.TXT
 DOC/MIXLOAD/LICENSE.TXT
 DOC/MIXLOAD/STEREO.MIX
 DOC/MIXLOAD/MONO.MIX
+DOC/MIXLOAD/DSP.MIX
 SOURCE/
 SOURCE/MIXLOAD/
 SOURCE/MIXLOAD/SOURCES.ZIP"
@@ -68,7 +69,7 @@ mkdir "$work/tree" "$work/classic"
 (cd "$work/classic" && "$unzip" -q "$classic") || fail "cannot unpack $classic"
 for pair in BIN/MIXLOAD.COM:MIXLOAD.COM BIN/MIXCHECK.EXE:MIXCHECK.EXE DOC/MIXLOAD/MIXLOAD.TXT:MIXLOAD.TXT \
             DOC/MIXLOAD/LICENSE.TXT:LICENSE.TXT DOC/MIXLOAD/STEREO.MIX:STEREO.MIX \
-            DOC/MIXLOAD/MONO.MIX:MONO.MIX; do
+            DOC/MIXLOAD/MONO.MIX:MONO.MIX DOC/MIXLOAD/DSP.MIX:DSP.MIX; do
     cmp -s "$work/tree/${pair%:*}" "$work/classic/${pair#*:}" ||
         fail "${pair%:*} is not the classic package's ${pair#*:}"
 done

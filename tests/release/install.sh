@@ -22,6 +22,7 @@ rm -f "$prefix.log"
 expected="bin/mixcheck
 bin/mixload
 share/doc/mixload/LICENSE
+share/doc/mixload/examples/dsp.mix
 share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix
 share/man/man1/mixcheck.1

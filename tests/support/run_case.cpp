@@ -358,6 +358,20 @@ static std::string expand_runs(const std::string &word)
     return out;
 }
 
+// A failing row's STDOUT as the bytes it stands for: its lines with "\n"
+// between two, each ended by a line end.
+static std::string row_stdout(const std::string &text)
+{
+    std::string out;
+    for (size_t at = 0;;) {
+        size_t mark = text.find("\\n", at);
+        out += text.substr(at, mark == std::string::npos ? mark : mark - at) + "\n";
+        if (mark == std::string::npos)
+            return out;
+        at = mark + 2;
+    }
+}
+
 // One row: "ARGUMENT FILE... -> OPENED" or "ARGUMENT FILE... -> status N: STDOUT".
 static bool parse_row(const std::string &line, const run_case &head, run_case *row,
                       std::string *error)
@@ -390,7 +404,7 @@ static bool parse_row(const std::string &line, const run_case &head, run_case *r
             return false;
         }
         row->status = atoi(number.c_str());
-        row->stdout_text = result.substr(colon + 2) + "\n";
+        row->stdout_text = row_stdout(expand_runs(result.substr(colon + 2)));
         row->trace.clear();
         row->has_dos_calls = false;
     } else {

@@ -5,9 +5,11 @@
 // files) each in a folder of its own under its own name, it runs
 //   mixcheck --route register|dsp|both --levels --verbose NAME
 // in that folder and build/mixload NAME there on each card the route
-// names. Status 0 must mean that the file's words form the route's layout
-// and that the traces equal those of the canonical file made from the
-// words (judge.h); and in every output, clean or not, the --levels tables
+// names; NAME is the name the file is saved under, or, for a file saved as
+// setup.mix, "setup", and then mixcheck's first line must name setup.mix.
+// Status 0 must mean that the file's words form the route's layout and
+// that the traces equal those of the canonical file made from the words
+// (judge.h); and in every output, clean or not, the --levels tables
 // and the notes' claims must agree with what the decoder reads from the
 // trace of the file's own bytes. Prints its figures; fails on any
 // disagreement, with the file and what differed, and when a route has too
@@ -59,8 +61,9 @@ const int PROBLEMS_SHOWN = 40;        // files whose disagreements are printed
 
 struct corpus_file {
     std::string label;          // where it came from
-    std::string name;           // the name it is saved and run under
+    std::string name;           // the name it is saved under
     std::string bytes;
+    std::string typed;          // the name both programs are given; empty: name
 };
 
 // A mix file as lines, before it is written out.
@@ -71,6 +74,7 @@ struct draft {
     std::string prefix;         // before the first line (a byte-order mark)
     std::string suffix;         // after the last line end (a Ctrl-Z)
     std::string name;           // empty: the corpus's own numbered name
+    std::string typed;          // empty: name
     bool broken = false;        // a change found no line to make it on
 };
 
@@ -272,6 +276,12 @@ std::vector<variant> variants_of(const draft &base, bool mono, bool dsp)
                                   "a.mixer",   "x.mix.txt", "SETUP.MIX.BAK", ".MIX" };
     for (const char *name : NAMES)
         edit(std::string("saved as ") + name, [&](draft *d) { d->name = name; });
+    // Typed without the ".mix" the name rule adds: both programs take the
+    // same file, and mixcheck's first line names it.
+    edit("saved as setup.mix, typed setup", [&](draft *d) {
+        d->name = "setup.mix";
+        d->typed = "setup";
+    });
     edit("saved under a 127-character name", [&](draft *d) { d->name = std::string(123, 'A') + ".MIX"; });
     edit("saved under a 128-character name", [&](draft *d) { d->name = std::string(124, 'A') + ".MIX"; });
     // Right values a mono file asks for.
@@ -470,7 +480,7 @@ void add_dir(std::vector<corpus_file> *corpus, const std::string &dir)
         std::ifstream in(dir + "/" + n, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        corpus->push_back({ dir + "/" + n, n, text.str() });
+        corpus->push_back({ dir + "/" + n, n, text.str(), "" });
     }
 }
 
@@ -572,7 +582,7 @@ struct setup {
 const char *const CARDS[2] = { "register", "dsp" };
 
 struct mixload_run {
-    bool opened;                // false: "fopen failed."
+    bool opened;                // false: "fopen failed." and the name tried
     std::vector<std::string> trace;
 };
 
@@ -586,7 +596,10 @@ mixload_run run_mixload(const setup &s, const std::string &dir, const std::strin
                                  "MIXLOAD_TRACE=" + trace },
                                dir);
     mixload_run m;
-    m.opened = !(r.status == 1 && r.out == "fopen failed.\n");
+    // The name tried is the name itself or, by the rule, the name and ".mix".
+    const std::string failed = "fopen failed.\ncannot open ", help = "; MIXLOAD /? for help\n";
+    m.opened = !(r.status == 1 && (r.out == failed + name + help ||
+                                   r.out == failed + name + ".mix" + help));
     std::string text = read_file(trace);
     m.trace = judge::split_lines(text);
     return m;
@@ -627,6 +640,7 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
     make_dir(folder);
     make_dir(dir);
     write_file(dir + "/" + f.name, f.bytes);
+    const std::string &typed = f.typed.empty() ? f.name : f.typed;
     // The traces by the file's own name, and of its own bytes.
     mixload_run by_name[2], own[2];
     bool have[2] = { false, false };
@@ -634,7 +648,7 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
         if (have[card])
             return;
         have[card] = true;
-        by_name[card] = run_mixload(s, dir, f.name, card);
+        by_name[card] = run_mixload(s, dir, typed, card);
         if (by_name[card].opened) {
             own[card] = by_name[card];
             return;
@@ -647,8 +661,11 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
     for (int o = 0; o < 3; o++) {
         std::string prefix = std::string("--route ") + OPTIONS[o] + ": ";
         run_output c = run_program({ s.mixcheck, "--route", OPTIONS[o], "--levels", "--verbose",
-                                     f.name },
+                                     typed },
                                    {}, dir);
+        std::string named = f.name + ": the file that MIXLOAD " + typed + " opens\n";
+        if (!f.typed.empty() && c.out.compare(0, named.size(), named) != 0)
+            res.problems.push_back(prefix + "the first line does not name " + f.name);
         bool cards[2] = { o != 1, o != 0 };
         const std::vector<std::string> *traces[2] = { nullptr, nullptr };
         for (int card = 0; card < 2; card++)
@@ -683,7 +700,7 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
             if (!judge::same_trace(by_name[card].trace, expected.trace, &difference)) {
                 agreed = false;
                 res.problems.push_back(prefix + "clean, but on the " + CARDS[card] +
-                                       " card `mixload " + f.name +
+                                       " card `mixload " + typed +
                                        "` is not the canonical file's run: " + difference +
                                        (by_name[card].opened ? "" : " (it did not open the file)") +
                                        "\n    canonical file:\n" + l.canonical);
@@ -759,7 +776,8 @@ int main(int argc, char **argv)
                            { "mono.mix in the DSP layout", dsp_form(mono, "14"), true, true } };
     for (const base &b : BASES)
         for (const variant &v : variants_of(b.d, b.mono, b.dsp))
-            corpus.push_back({ std::string(b.label) + ": " + v.label, v.d.name, render(v.d) });
+            corpus.push_back({ std::string(b.label) + ": " + v.label, v.d.name, render(v.d),
+                               v.d.typed });
     xorshift r{ SEED };
     for (int i = 0; i < random_files; i++) {
         bool is_mono, is_dsp;
@@ -767,11 +785,11 @@ int main(int argc, char **argv)
         std::vector<variant> vs = variants_of(d, is_mono, is_dsp);
         const variant &v = r.one_in(2) ? vs[0] : vs[(size_t)r.below((int)vs.size())];
         corpus.push_back({ "random " + std::to_string(i + 1) + ": " + v.label, v.d.name,
-                           render(v.d) });
+                           render(v.d), v.d.typed });
     }
     for (int i = 0; i < generated; i++) {
         generated_file g = generate_mix_file(SEED + (uint32_t)i);
-        corpus.push_back({ "generated " + std::to_string(i) + ": " + g.kind, "", g.bytes });
+        corpus.push_back({ "generated " + std::to_string(i) + ": " + g.kind, "", g.bytes, "" });
     }
     for (const std::string &dir : dirs)
         add_dir(&corpus, dir);
