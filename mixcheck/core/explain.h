@@ -36,8 +36,9 @@ struct wording {
     bool hide_all;              // UTF-16 text: nothing of the route is worth a line
 };
 
-// wording.cpp: a diagnostic of the route, unless a shift earlier in the route accounts
-// for it: after the first entry a shift moved, only errors are reported.
+// explain_run.cpp: a diagnostic of the route, unless a shift earlier in
+// the route accounts for it: after the first entry a shift moved, only
+// errors are reported.
 bool report(wording *w, long offset, long length, code_id code, const char *entry);
 
 void add_place(line_buf *b, wording *w, long offset);
@@ -65,9 +66,10 @@ void info_line(wording *w, long offset, const char *text);
 // number or missing. sent says whether the route then sent the value it
 // held; what_sent says what became of it, for the notes.
 void check_reads(wording *w, const record *r, bool sent, bool fold_end);
-// A header word's own traps: a NUL byte inside it.
+// A word's own traps: a NUL byte inside it, more characters than are kept.
 bool nul_inside(const word_info *word);
-void check_word(wording *w, const word_info *word, const char *entry);
+void check_nul(wording *w, const word_info *word, const char *entry);
+void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps);
@@ -98,6 +100,8 @@ void explain_file(const options *opt, source *s, const file_scan *scan, const fi
 // The name MIXLOAD would open for the file at path, against the file's
 // own name [MX113].
 void check_mix_name(reporter *rep, const char *path);
+// The note on a word that begins a comment [MX119].
+void note_comment_word(reporter *rep);
 
 // near.cpp: the one candidate within a typo of word, or null.
 const char *nearest(const char *word, const char *const *candidates, int count);

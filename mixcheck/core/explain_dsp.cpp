@@ -111,14 +111,15 @@ static void add_master_source(line_buf *b, const wording *w, const record *r)
     add_entry_as_read(b, from);
 }
 
-// What the masters got, for the layout's note.
-static void add_masters(line_buf *b, const wording *w)
+// What the masters got, for the layout's note; the code it names, or
+// CODE_COUNT.
+static code_id add_masters(line_buf *b, const wording *w)
 {
     const record *left = master_record(w->run, 0), *right = master_record(w->run, 1);
     if (!left) {
         add(b, "no master is sent: the file ends right after this value, with no line end "
-               "[MX109]");
-        return;
+               CODE_HERE);
+        return MX109;
     }
     const record *sides[MASTER_ENTRIES] = { left, right };
     int values[MASTER_ENTRIES] = { master_sent(left), right ? master_sent(right) : -1 };
@@ -128,19 +129,23 @@ static void add_masters(line_buf *b, const wording *w)
             add_master_source(&from[m], w, sides[m]);
     if (values[0] >= 0 && values[1] == values[0] && strcmp(from[0].text, from[1].text) == 0) {
         add(b, "both masters get %d from %s", values[0], from[0].text);
-        return;
+        return CODE_COUNT;
     }
     const char *names[MASTER_ENTRIES] = { "left", "right" };
+    code_id named = CODE_COUNT;
     for (int m = 0; m < MASTER_ENTRIES; m++) {
         if (!sides[m])
             continue;
         add(b, "%s", m ? "; " : "");
-        if (values[m] >= 0)
+        if (values[m] >= 0) {
             add(b, "the %s master gets %d from %s", names[m], values[m], from[m].text);
-        else
-            add(b, "the %s master is not sent: %d is outside 0..%d [MX110]", names[m],
+        } else {
+            add(b, "the %s master is not sent: %d is outside 0..%d " CODE_HERE, names[m],
                 sides[m]->value_after, MAX_MASTER_VALUE);
+            named = MX110;
+        }
     }
+    return named;
 }
 
 // The file in the chip's layout, on a card without the chip: its twelfth
@@ -156,8 +161,8 @@ static void explain_layout(wording *w, const record *r)
         row_sent(r, CHANNEL_POSITIONS));
     add_entry_as_read(&effect, r);
     add(&effect, "; ");
-    add_masters(&effect, w);
-    note(&w->rep, "%s", effect.text);
+    code_id named = add_masters(&effect, w);
+    note_naming(&w->rep, named, "%s", effect.text);
     if (w->rep.remark_level == REMARK)
         note(&w->rep, "a card with the chip reads these entries by name; the layout for a card "
                       "without it is %d channel entries, then %d masters",

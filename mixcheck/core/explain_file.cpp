@@ -119,6 +119,11 @@ static long line_end(const source *s, long offset)
     return offset;
 }
 
+void note_comment_word(reporter *rep)
+{
+    note_naming(rep, MX119, "it begins a comment " CODE_HERE "; mix files have none");
+}
+
 // Each comment line once, from its first ';' or '#' word.
 static void check_comments(reporter *rep, const file_scan *scan)
 {

@@ -45,7 +45,7 @@ bool nul_inside(const word_info *word)
            (int)strlen(word->text) < TOKEN_SIZE - 1;
 }
 
-static void check_nul(wording *w, const word_info *word, const char *entry)
+void check_nul(wording *w, const word_info *word, const char *entry)
 {
     if (!nul_inside(word))
         return;
@@ -70,15 +70,8 @@ static void check_glued(wording *w, const word_info *word, const char *entry)
                   "entry's name; put a blank or a line end before it");
 }
 
-void check_word(wording *w, const word_info *word, const char *entry)
+void check_long(wording *w, const word_info *word, const char *entry)
 {
-    check_nul(w, word, entry);
-}
-
-static void check_cut(wording *w, const word_info *word, const char *entry)
-{
-    check_nul(w, word, entry);
-    check_glued(w, word, entry);
     if (!word->stored || word->length <= TOKEN_SIZE - 1)
         return;
     if (!report(w, word->offset, word->end - word->offset, MX112, entry))
@@ -86,6 +79,13 @@ static void check_cut(wording *w, const word_info *word, const char *entry)
     line_buf kept = {};
     add_text(&kept, word->text);
     note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
+}
+
+static void check_cut(wording *w, const word_info *word, const char *entry)
+{
+    check_nul(w, word, entry);
+    check_glued(w, word, entry);
+    check_long(w, word, entry);
 }
 
 // What the route did with the value held, for an entry whose own number
@@ -215,10 +215,11 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
         return;
     int sent = value < 0 ? 0 : value > high ? high : value;
     line_buf effect = {};
-    if (clamps || in_range)
+    code_id named = clamps || in_range ? CODE_COUNT : MX110;
+    if (named == CODE_COUNT)
         add(&effect, "sent as %d", sent);
     else
-        add(&effect, "not sent [MX110]");
+        add(&effect, "not sent " CODE_HERE);
     if (w->run->route == ROUTE_REGISTER && nth_written(r, 0) >= 0)
         add(&effect, ", level %d", chip_level((uint8_t)nth_written(r, 0)));
     line_buf entry = {};
@@ -226,14 +227,16 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     if (written != value) {
         if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
             return;
-        note(&w->rep, "%.*s wraps to %d: the reader keeps 16 bits; %s", (int)(n->end - n->offset),
-             (const char *)w->s->bytes + n->offset, value, effect.text);
+        note_naming(&w->rep, named, "%.*s wraps to %d: the reader keeps 16 bits; %s",
+                    (int)(n->end - n->offset), (const char *)w->s->bytes + n->offset, value,
+                    effect.text);
         return;
     }
     if (!report(w, n->offset, n->end - n->offset, MX103, entry.text))
         return;
     if (value > high)
-        note(&w->rep, "%d is above %d, the top of %s: %s", value, high, what, effect.text);
+        note_naming(&w->rep, named, "%d is above %d, the top of %s: %s", value, high, what,
+                    effect.text);
     else
-        note(&w->rep, "%d is below 0: %s", value, effect.text);
+        note_naming(&w->rep, named, "%d is below 0: %s", value, effect.text);
 }

@@ -43,7 +43,8 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
         note(&w->rep, "expected %s here, found %s", c->expected, found.text);
     }
     if (is_end_mark(c->found))
-        note(&w->rep, "0x1a is the Ctrl-Z end mark [MX111]; MIXLOAD reads it as a name");
+        note_naming(&w->rep, MX111, "0x1a is the Ctrl-Z end mark " CODE_HERE
+                    "; MIXLOAD reads it as a name");
     note(&w->rep, "MIXLOAD stops with status 2; the %d bytes already sent (probe included) "
                   "stay sent", bytes_before);
     if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&

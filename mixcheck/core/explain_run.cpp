@@ -1,5 +1,6 @@
 // The run over one route's records: the probe, the header, each entry in
-// turn, the skipped master section, the entries left unread.
+// turn, the skipped master section, the entries left unread; and the gate
+// every route diagnostic passes.
 
 #include <stdio.h>
 #include <string.h>
@@ -7,6 +8,18 @@
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
+
+bool report(wording *w, long offset, long length, code_id code, const char *entry)
+{
+    bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
+    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
+        if (!w->opt->ignored[code])
+            w->hidden++;
+        w->rep.showing = false;
+        return false;
+    }
+    return diagnose(&w->rep, offset, length, code, entry);
+}
 
 static int first_in(const record *r)
 {
@@ -100,7 +113,7 @@ static void check_unread(wording *w)
         note(&w->rep, "%d entries from here on are never read", left);
     unsigned char first = (unsigned char)u->words[0].text[0];
     if (first == ';' || first == '#')
-        note(&w->rep, "it begins a comment [MX119]; mix files have none");
+        note_comment_word(&w->rep);
     else if (u->words[0].offset > 0 && w->s->bytes[u->words[0].offset - 1] >= '0' &&
              w->s->bytes[u->words[0].offset - 1] <= '9')
         note(&w->rep, "a number ends at its last digit, so the rest of the word is read as "
@@ -189,9 +202,9 @@ void explain_run(const options *opt, source *s, const route_run *run, const file
     check_unread(&w);
     explain_unread(&w);
     if (w.hidden && w.hide_all && !opt->quiet)
-        line_at(&w.rep, 0, "note: %s: %d warning%s follow%s from the UTF-16 text [MX118] and "
+        line_at(&w.rep, 0, "note: %s: %d warning%s follow%s from the UTF-16 text [%s] and "
                 "%s not shown", route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",
-                w.hidden == 1 ? "s" : "", w.hidden == 1 ? "is" : "are");
+                w.hidden == 1 ? "s" : "", CODES[MX118].code, w.hidden == 1 ? "is" : "are");
     else if (w.hidden && !opt->quiet)
         line_at(&w.rep, run->records[w.shift_record].read.number.offset,
                 "note: %s: %d more warning%s follow%s from this shift and %s not shown",

@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/options.h"
+#include "mixcheck/core/report.h"
 
 enum option_id {
     OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_EXPLAIN, OPT_FIX,
@@ -102,7 +103,7 @@ static void explain_one(code_id code)
     add_expanded(&message, c->message);
     out("%s (%s): %s\n\n", c->code, severity_name(c->level), message.text);
     // An explanation is longer than one line buffer; its lines go one by one.
-    for (const char *text = EXPLANATIONS[code]; *text;) {
+    for (const char *text = c->explanation; *text;) {
         const char *end = strchr(text, '\n');
         int length = end ? (int)(end - text) + 1 : (int)strlen(text);
         char piece[LINE_SIZE];

@@ -6,6 +6,7 @@
 
 #include "mixcheck/core/arena.h"
 #include "mixcheck/core/report.h"
+#include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
 
 write_fn write_out;
@@ -270,17 +271,43 @@ void fixit(reporter *r, const char *replacement)
     item_printf("      | %s%s\n", caret_pad.text, b.text);
 }
 
-void note(reporter *r, const char *format, ...)
+static void vnote(reporter *r, code_id code, const char *format, va_list args)
 {
     if (!r->showing || r->opt->quiet)
         return;
-    line_buf b = {};
+    line_buf b = {}, text = {};
+    b.length = vsnprintf(b.text, sizeof b.text, format, args);
+    bool named = false;
+    for (const char *c = b.text; *c; c++) {
+        if (*c != CODE_HERE[0]) {
+            add(&text, "%c", *c);
+            continue;
+        }
+        if (code == CODE_COUNT)
+            internal_error("a note names a code it is not given");
+        add(&text, "[%s]", CODES[code].code);
+        named = true;
+    }
+    if (code != CODE_COUNT && !named)
+        internal_error("a note is given a code it does not name");
+    item_place(r->s, r->at);
+    item_printf("note: %s\n", text.text);
+}
+
+void note(reporter *r, const char *format, ...)
+{
     va_list args;
     va_start(args, format);
-    b.length = vsnprintf(b.text, sizeof b.text, format, args);
+    vnote(r, CODE_COUNT, format, args);
     va_end(args);
-    item_place(r->s, r->at);
-    item_printf("note: %s\n", b.text);
+}
+
+void note_naming(reporter *r, code_id code, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vnote(r, code, format, args);
+    va_end(args);
 }
 
 void line_at(reporter *r, long offset, const char *format, ...)
@@ -335,7 +362,7 @@ void print_file_error(const char *path, const char *text)
 void internal_error(const char *what)
 {
     err("mixcheck: internal limit: %s\n", what);
-    exit_program(70);
+    exit_program(EXIT_INTERNAL);
     for (;;) {
     }
 }

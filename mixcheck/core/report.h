@@ -11,6 +11,7 @@
 #include <stddef.h>
 
 #include "mixcheck/core/codes.h"
+#include "mixcheck/core/options.h"
 #include "mixcheck/core/record.h"
 #include "mixcheck/core/source.h"
 
@@ -39,15 +40,6 @@ void add_expanded(line_buf *b, const char *text);
 
 void out(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void err(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-struct options {
-    bool quiet;                 // only the first lines of diagnostics
-    bool verbose;               // every entry read, with its port bytes
-    bool levels;                // the card's state after each route
-    bool fix;
-    bool routes[ROUTE_COUNT];
-    bool ignored[CODE_COUNT];   // --ignore
-};
 
 // What the lines about one file's route said, for its summary.
 struct route_counts {
@@ -82,6 +74,12 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
 // The fix-it line under the underline: what to write in place of the word.
 void fixit(reporter *r, const char *replacement);
 void note(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// A note that names a code: its text holds CODE_HERE where "[MXnnn]"
+// stands, and the code is given here, so that no text types one. With
+// CODE_COUNT it is a note like any other, which holds no CODE_HERE.
+#define CODE_HERE "\x05"
+void note_naming(reporter *r, code_id code, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 // A line of its own at a place: --verbose's entry lines, --fix's fixed:
 // lines. Sorted with the diagnostics.
 void line_at(reporter *r, long offset, const char *format, ...)
