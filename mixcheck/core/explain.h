@@ -58,8 +58,9 @@ bool is_end_mark(const char *name);
 // The number as written in the file, past any 16-bit wrap; it saturates
 // far beyond 16 bits.
 long written_number(const source *s, const number_info *n);
-// --verbose: the entry's own line, what the route did with it.
-void info_line(wording *w, long offset, const char *text);
+// --verbose: the entry's own line, what the route did with it; chip_byte:
+// the byte it wrote to the chip, or -1.
+void info_line(wording *w, long offset, const char *entry, const char *action, int chip_byte);
 
 // explain_reads.cpp: the diagnostics of the reader itself for one entry: a
 // word cut short, a read at the end of the file, a value that is not a
@@ -89,13 +90,13 @@ void explain_guard(wording *w);
 
 // explain_run.cpp: the lines about one route run.
 const char *route_title(route_kind route);
-void explain_run(const options *opt, source *s, const route_run *run, const file_facts *facts,
-                 route_counts *counts);
+void explain_run(const options *opt, file_records *f, const route_run *run,
+                 const file_facts *facts, route_counts *counts);
 
 // explain_file.cpp: the diagnostics of the file as a whole, before its
 // routes: its name, a byte-order mark, UTF-16, comments.
-void explain_file(const options *opt, source *s, const file_scan *scan, const file_facts *facts,
-                  bool name_rule, route_counts *counts);
+void explain_file(const options *opt, file_records *f, const file_scan *scan,
+                  const file_facts *facts, bool name_rule, route_counts *counts);
 
 // The name MIXLOAD would open for the file at path, against the file's
 // own name [MX113].

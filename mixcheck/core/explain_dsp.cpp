@@ -111,14 +111,16 @@ static void add_master_source(line_buf *b, const wording *w, const record *r)
     add_entry_as_read(b, from);
 }
 
-// What the masters got, for the layout's note; the code it names, or
-// CODE_COUNT.
-static code_id add_masters(line_buf *b, const wording *w)
+// What the masters got, for the layout's note, with its claims; the code
+// it names, or CODE_COUNT.
+static code_id add_masters(line_buf *b, wording *w)
 {
     const record *left = master_record(w->run, 0), *right = master_record(w->run, 1);
     if (!left) {
         add(b, "no master is sent: the file ends right after this value, with no line end "
                CODE_HERE);
+        claim_master(&w->rep, 0, NOT_SENT);
+        claim_master(&w->rep, 1, NOT_SENT);
         return MX109;
     }
     const record *sides[MASTER_ENTRIES] = { left, right };
@@ -129,6 +131,8 @@ static code_id add_masters(line_buf *b, const wording *w)
             add_master_source(&from[m], w, sides[m]);
     if (values[0] >= 0 && values[1] == values[0] && strcmp(from[0].text, from[1].text) == 0) {
         add(b, "both masters get %d from %s", values[0], from[0].text);
+        claim_master(&w->rep, 0, values[0]);
+        claim_master(&w->rep, 1, values[1]);
         return CODE_COUNT;
     }
     const char *names[MASTER_ENTRIES] = { "left", "right" };
@@ -137,6 +141,7 @@ static code_id add_masters(line_buf *b, const wording *w)
         if (!sides[m])
             continue;
         add(b, "%s", m ? "; " : "");
+        claim_master(&w->rep, m, values[m] >= 0 ? values[m] : NOT_SENT);
         if (values[m] >= 0) {
             add(b, "the %s master gets %d from %s", names[m], values[m], from[m].text);
         } else {
@@ -159,6 +164,7 @@ static void explain_layout(wording *w, const record *r)
     line_buf effect = {};
     add(&effect, "on a card without the chip, channel %d gets %d from ", CHANNEL_POSITIONS,
         row_sent(r, CHANNEL_POSITIONS));
+    claim_channel_12(&w->rep, row_sent(r, CHANNEL_POSITIONS));
     add_entry_as_read(&effect, r);
     add(&effect, "; ");
     code_id named = add_masters(&effect, w);
@@ -175,14 +181,14 @@ static void explain_layout(wording *w, const record *r)
 
 void explain_dsp_channel(wording *w, const record *r, int position)
 {
-    line_buf info = {};
-    add_entry_as_read(&info, r);
-    add(&info, ": channel %d ", position);
+    line_buf entry = {}, info = {};
+    add_entry_as_read(&entry, r);
+    add(&info, "channel %d ", position);
     add_bytes(&info, r);
     add_echo(&info, w, r);
     if (nth_written(r, 0) != DSP_CMD_CHANNEL)
         internal_error("a channel entry that sent no channel command");
-    info_line(w, read_offset(r), info.text);
+    info_line(w, read_offset(r), entry.text, info.text, -1);
 
     bool layout = w->facts->layout && position == CHANNEL_POSITIONS;
     if (layout) {
@@ -201,15 +207,15 @@ void explain_dsp_master(wording *w, const record *r, int index, bool after_chann
 {
     const char *side = index == 0 ? "left" : "right";
     bool invalid = r->print_count > 0 && is_invalid_master(r->prints[0]);
-    line_buf info = {};
-    add_entry_as_read(&info, r);
-    add(&info, ": master %s ", side);
+    line_buf entry = {}, info = {};
+    add_entry_as_read(&entry, r);
+    add(&info, "master %s ", side);
     if (invalid)
         add(&info, "not sent: MIXLOAD prints \"%s\"", DSP_INVALID_MASTER_MESSAGE);
     else
         add_bytes(&info, r);
     add_echo(&info, w, r);
-    info_line(w, read_offset(r), info.text);
+    info_line(w, read_offset(r), entry.text, info.text, -1);
 
     bool layout = w->facts->layout;
     line_buf where = {};

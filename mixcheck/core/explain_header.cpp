@@ -78,7 +78,6 @@ void explain_header(wording *w, const record *r)
     bool chip = w->run->route == ROUTE_REGISTER;
 
     line_buf info = {};
-    add(&info, "%s: ", entry.text);
     if (!stereo)
         add(&info, chip ? "first word is not \"stereo\": nothing written"
                         : "first word is not \"stereo\": no reset and no channel section");
@@ -88,7 +87,7 @@ void explain_header(wording *w, const record *r)
         add(&info, on ? "stereo, reset pulse " : off ? "mono, reset pulse "
                                                     : "mono, reset line lowered ");
     add_bytes(&info, r);
-    info_line(w, ri->words[0].offset, info.text);
+    info_line(w, ri->words[0].offset, entry.text, info.text, -1);
 
     for (int i = 0; i < ri->word_count; i++) {
         check_nul(w, &ri->words[i], entry.text);

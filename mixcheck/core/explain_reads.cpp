@@ -95,15 +95,17 @@ static void note_value_held(wording *w, const record *r, bool sent)
     line_buf origin = {};
     add_origin(&origin, w, r);
     bool chip = w->run->route == ROUTE_REGISTER;
-    if (sent && chip)
-        note(&w->rep, "level %d is sent, from the value held: %s", chip_level((uint8_t)nth_written(r, 0)),
-             origin.text);
-    else if (sent)
+    if (sent && chip) {
+        note(&w->rep, "level %d is sent, from the value held: %s",
+             chip_level((uint8_t)nth_written(r, 0)), origin.text);
+        claim_chip(&w->rep, nth_written(r, 0));
+    } else if (sent) {
         note(&w->rep, "the value held is sent again: %s", origin.text);
-    else if (chip)
+    } else if (chip) {
         note(&w->rep, "nothing is sent for this entry: the route reads it past");
-    else
+    } else {
         note(&w->rep, "nothing is sent for this entry");
+    }
 }
 
 static void check_end(wording *w, const record *r, const char *entry, bool sent)
@@ -201,6 +203,16 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end)
         check_not_number(w, r, entry.text, sent);
 }
 
+// The effect a value's note words, as claims: the value sent, unless it
+// is not sent, and the chip's level.
+static void claim_effect(wording *w, const record *r, bool sent, int value)
+{
+    if (sent)
+        claim_sent(&w->rep, value);
+    if (w->run->route == ROUTE_REGISTER && nth_written(r, 0) >= 0)
+        claim_chip(&w->rep, nth_written(r, 0));
+}
+
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps)
 {
     const number_info *n = &r->read.number;
@@ -227,6 +239,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     if (written != value) {
         if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
             return;
+        claim_effect(w, r, named == CODE_COUNT, sent);
         note_naming(&w->rep, named, "%.*s wraps to %d: the reader keeps 16 bits; %s",
                     (int)(n->end - n->offset), (const char *)w->s->bytes + n->offset, value,
                     effect.text);
@@ -234,6 +247,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     }
     if (!report(w, n->offset, n->end - n->offset, MX103, entry.text))
         return;
+    claim_effect(w, r, named == CODE_COUNT, sent);
     if (value > high)
         note_naming(&w->rep, named, "%d is above %d, the top of %s: %s", value, high, what,
                     effect.text);

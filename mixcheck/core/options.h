@@ -7,7 +7,11 @@
 #include "mixcheck/core/codes.h"
 #include "mixcheck/core/record.h"
 
+enum output_format { FORMAT_TEXT, FORMAT_JSON };
+
+// What the command asks of each file's check.
 struct options {
+    output_format format;       // --format
     bool quiet;                 // only the first lines of diagnostics
     bool verbose;               // every entry read, with its port bytes
     bool levels;                // the card's state after each route

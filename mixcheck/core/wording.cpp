@@ -113,9 +113,9 @@ long written_number(const source *s, const number_info *n)
     return negative ? -value : value;
 }
 
-void info_line(wording *w, long offset, const char *text)
+void info_line(wording *w, long offset, const char *entry, const char *action, int chip_byte)
 {
     if (w->opt->verbose)
-        line_at(&w->rep, offset, "%s", text);
+        read_line(&w->rep, offset, entry, action, chip_byte);
 }
 

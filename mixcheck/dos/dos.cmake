@@ -19,7 +19,7 @@ set(DOS_EXE_STACK_MARGIN 512)
 set(DOS_EXE_INDIRECT
   write_stdout,write_stderr,end_program,keep,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
 
-# The core's kept lines go to the front end's far area, not core/arena.cpp.
+# The core's records go to the front end's far area, not core/arena.cpp.
 set(MIXCHECK_DOS_CORE_SOURCES ${MIXCHECK_CORE_SOURCES})
 list(REMOVE_ITEM MIXCHECK_DOS_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/arena.cpp)
 add_executable(mixcheck_dos

@@ -189,12 +189,15 @@ static void check_fix(const uint8_t *data, size_t size)
     init_source(&s, "f.mix", data, (long)size);
     options opt = {};
     route_counts counts = {};
+    static file_records records;
+    start_records(&records, &s);
     reporter rep;
-    init_reporter(&rep, &opt, &s, nullptr, &counts);
+    init_reporter(&rep, &opt, &records, ROUTE_COUNT, &counts);
     mended.clear();
     output.clear();
     fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
     flush(&rep);
+    render_file(&records, &opt);
     if (!result.mended)
         return;
     if (mended.size() > MAX_FILE_SIZE)
