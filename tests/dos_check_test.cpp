@@ -1,9 +1,10 @@
 // MIXCHECK.EXE in the emulated machine against build/mixcheck. Every mix
 // file of mixcheck's tests (fixtures, traps, --fix's inputs), the examples
 // and a generated corpus is checked by both, on each route and with each
-// set of options, in a folder that holds only that file; then the commands
-// without a file (--explain, each code, --help, /?, --version, bad command
-// lines), a file too large and a file missing. Each must give the host's
+// set of options (--format json among them), in a folder that holds only
+// that file; then the commands without a file (--explain, each code,
+// --help, /?, --version, bad command lines), a file too large and a file
+// missing. Each must give the host's
 // exit status, and its stdout and stderr with CR LF for every LF.
 //
 //   dos_check_test --host=build/mixcheck --exe=MIXCHECK.EXE --dir=DIR...
@@ -190,6 +191,7 @@ static std::vector<mix_file> all_files(void)
 
 const std::vector<std::vector<std::string>> OPTION_SETS = {
     {}, { "--levels" }, { "--verbose" }, { "--levels", "--verbose" },
+    { "--format", "json", "--levels", "--verbose" },
 };
 
 TEST(dos_check, every_file_route_and_option)
@@ -223,7 +225,8 @@ TEST(dos_check, commands_without_a_file)
         { "--explain" }, { "--help" }, { "--version" }, { "--explain", "MX999" },
         { "--explain", "MX101", "MX102" }, { "--route", "sideways", "A.MIX" }, {},
         { "--quiet", "--verbose", "A.MIX" }, { "--frobnicate" }, { "--ignore", "MX1" },
-        { "--fix", "--levels", "A.MIX" }, { "--route" },
+        { "--fix", "--levels", "A.MIX" }, { "--route" }, { "--format", "json", "--fix", "A.MIX" },
+        { "--format", "json", "--explain" }, { "--format", "yaml", "A.MIX" }, { "--format" },
     };
     for (int code = 101; code <= 121; code++)
         commands.push_back({ "--explain", "MX" + std::to_string(code) });
@@ -273,6 +276,8 @@ TEST(dos_check, sizes_and_missing_files)
     compare({ { "A.MIX", stereo } }, { "MISSING.MIX", "A.MIX" }, &runs, &disagreements);
     compare({ { "A.MIX", stereo } }, { "--quiet", "MISSING.MIX" }, &runs, &disagreements);
     compare({ { "A.MIX", stereo } }, { "--fix", "MISSING.MIX" }, &runs, &disagreements);
+    compare({ { "LARGER.MIX", larger }, { "A.MIX", stereo } },
+            { "--format", "json", "MISSING.MIX", "LARGER.MIX", "A.MIX" }, &runs, &disagreements);
     EXPECT_EQ(disagreements, 0);
 }
 

@@ -17,6 +17,8 @@ void render_text(const file_records *f, const options *opt);
 void start_json(void);
 void render_json(const file_records *f, const options *opt);
 void render_json_unread(const char *path, const char *problem, int status);
-void end_json(int status);
+// first_code: the run's first finding's, as found, which the text's
+// closing line names; CODE_COUNT when there was none.
+void end_json(int status, int first_code);
 
 #endif

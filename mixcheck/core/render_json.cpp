@@ -671,10 +671,15 @@ void render_json_unread(const char *path, const char *problem, int status)
     end_object();
 }
 
-void end_json(int status)
+void end_json(int status, int first_code)
 {
     open_document();
     end_array();
+    key("first_code_found");
+    if (first_code == CODE_COUNT)
+        literal_value("null");
+    else
+        text_value(CODES[first_code].code);
     number_member("exit_status", status);
     end_object();
     raw("\n");

@@ -351,8 +351,6 @@ static void tables_up_to(const file_records *f, const options *opt, int *done, i
 
 void render_text(const file_records *f, const options *opt)
 {
-    if (f->first_code != CODE_COUNT)
-        note_first_code(f->first_code);
     // The tables of the routes before the one whose item comes next: after
     // the last of a route's items, its table.
     int done = -1;

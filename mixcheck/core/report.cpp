@@ -432,19 +432,10 @@ output_format report_format(void)
     return format;
 }
 
-void note_first_code(code_id code)
-{
-    if (first_code == CODE_COUNT)
-        first_code = code;
-}
-
-code_id first_code_shown(void)
-{
-    return first_code;
-}
-
 void render_file(const file_records *f, const options *opt)
 {
+    if (f->first_code != CODE_COUNT && first_code == CODE_COUNT)
+        first_code = f->first_code;
     if (format == FORMAT_JSON)
         render_json(f, opt);
     else
@@ -465,7 +456,7 @@ void render_unread(const char *path, const char *problem, int status, bool quiet
 int end_report(const options *opt, int status)
 {
     if (format == FORMAT_JSON)
-        end_json(status);
+        end_json(status, first_code);
     else if (!opt->quiet && first_code != CODE_COUNT)
         out("for more on a code, try mixcheck --explain %s\n", CODES[first_code].code);
     return status;

@@ -116,12 +116,9 @@ output_format report_format(void);
 void render_file(const file_records *f, const options *opt);
 // A file that was not read, or too large: why, and its status.
 void render_unread(const char *path, const char *problem, int status, bool quiet);
-// After the files: the closing line that names the first code shown, with
+// After the files: the closing line that names the first code found, with
 // --explain; or the JSON document's end. Returns status.
 int end_report(const options *opt, int status);
-// For render_text.cpp and render_json.cpp: the first code a file showed.
-void note_first_code(code_id code);
-code_id first_code_shown(void);
 
 void print_file_error(const char *path, const char *text);
 [[noreturn]] void internal_error(const char *what);
