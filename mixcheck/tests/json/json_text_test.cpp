@@ -13,10 +13,11 @@
 // on the warnings not shown) must be there once. Besides: --quiet leaves
 // the JSON as it is, --verbose only adds its keys, --ignore leaves the
 // code out of the JSON as out of the text, each claim of a finding is
-// worded in one of its notes, and one run over every file and a missing
-// one says the same both ways.
+// worded in one of its notes, one run over every file and a missing one
+// says the same both ways, and mixcheck(1)'s example is what
+// mixcheck --format json stereo.mix prints.
 //
-//   json_text_test --mixcheck=PATH --examples=DIR --files=DIR...
+//   json_text_test --mixcheck=PATH --examples=DIR --files=DIR... --manual=PAGE
 
 #include <dirent.h>
 #include <stdio.h>
@@ -555,15 +556,40 @@ std::string dump(const json::value &v, bool drop_verbose)
     return "";
 }
 
+// The man page's example: the lines after its command, to the block's end.
+void check_manual(const std::string &page, const std::vector<mix_file> &corpus)
+{
+    const std::string COMMAND = "$ mixcheck --format json stereo.mix";
+    std::vector<std::string> lines = split_lines(read_whole(page)), example;
+    auto at = std::find(lines.begin(), lines.end(), COMMAND);
+    for (auto i = at == lines.end() ? at : at + 1; i != lines.end() && *i != ".Ed"; ++i)
+        example.push_back(*i);
+    if (example.empty()) {
+        fail(page + ": no example after \"" + COMMAND + "\"");
+        return;
+    }
+    for (const mix_file &f : corpus)
+        if (f.name == "stereo.mix") {
+            run_result r = run({ f }, { "--format", "json", "stereo.mix" });
+            std::string d = first_difference(split_lines(r.stdout_text), example);
+            if (!d.empty())
+                fail(page + ": the example is not what mixcheck prints: " + d);
+            return;
+        }
+    fail("no stereo.mix in the corpus, for the man page's example");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::vector<mix_file> corpus;
-    std::string value;
+    std::string value, manual;
     for (int i = 1; i < argc; i++) {
         if (take_option(argv[i], "--mixcheck", &value))
             mixcheck = absolute_path(value);
+        else if (take_option(argv[i], "--manual", &manual))
+            ;
         else if (take_option(argv[i], "--files", &value) || take_option(argv[i], "--examples", &value))
             add_dir(&corpus, value);
         else {
@@ -571,10 +597,12 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (mixcheck.empty() || corpus.empty()) {
-        fprintf(stderr, "usage: json_text_test --mixcheck=PATH --examples=DIR --files=DIR...\n");
+    if (mixcheck.empty() || corpus.empty() || manual.empty()) {
+        fprintf(stderr, "usage: json_text_test --mixcheck=PATH --examples=DIR --files=DIR... "
+                        "--manual=PAGE\n");
         return 2;
     }
+    check_manual(manual, corpus);
     const std::vector<std::vector<std::string>> SETS = {
         {}, { "--quiet" }, { "--verbose", "--levels" }, { "--route", "register" },
         { "--route", "dsp", "--levels" },
