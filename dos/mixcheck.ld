@@ -14,7 +14,7 @@ ENTRY(_start)
 
 /* STACK_SIZE comes from the link (mixcheck/dos/dos.cmake), which checks
    the deepest chain of calls against it. */
-FAR_SIZE = 0xCC00;
+FAR_SIZE = 0xD200;
 HEADER_SIZE = 32;
 
 SECTIONS

@@ -208,12 +208,14 @@ TEST(dos_check, every_file_route_and_option)
             args.push_back(f.name);
             compare({ f }, args, &runs, &disagreements);
         }
-        if (route_run == "both")
+        if (route_run == "both") {
             compare({ f }, { "--quiet", f.name }, &runs, &disagreements);
+            compare({ f }, { "--fix", f.name }, &runs, &disagreements);
+        }
     }
     printf("route %s: %zu files x %zu option sets%s: %d runs, %d disagreements\n",
            route_run.c_str(), files.size(), OPTION_SETS.size(),
-           route_run == "both" ? ", and --quiet" : "", runs, disagreements);
+           route_run == "both" ? ", and --quiet and --fix" : "", runs, disagreements);
     EXPECT_EQ(disagreements, 0);
 }
 

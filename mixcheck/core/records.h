@@ -91,6 +91,10 @@ struct item {
     uint8_t level;              // a finding's severity, as reported
     int16_t offset;             // the span's first byte; -1: the file as a whole
     int16_t length;             // the bytes of the span
+    // Its line and column, found when the item is made: --fix may hand the
+    // file's buffer to the mended text before the lines are shown.
+    int16_t line;
+    int16_t column;
     text_ref entry;             // ENTRY as the route read it; empty: none
     text_ref text;              // a read's action, an unread entry's note, a line's text
     uint16_t first_note;

@@ -76,15 +76,12 @@ static void piece(const char *format, ...)
         write_out(b.text, (size_t)b.length);
 }
 
-static void place_piece(source *s, long offset)
+static void place_piece(source *s, const item *it)
 {
-    if (offset < 0) {
+    if (it->offset < 0)
         piece("%s: ", s->path);
-        return;
-    }
-    int line, column;
-    place(s, offset, &line, &column);
-    piece("%s:%d:%d: ", s->path, line, column);
+    else
+        piece("%s:%d:%d: ", s->path, it->line, it->column);
 }
 
 // The caret line's blanks up to the column, kept for a fix-it line.
@@ -93,8 +90,9 @@ static line_buf caret_pad;
 // The line that holds offset, as gcc shows it: "   12 | MASTERL 200", then
 // a caret under the byte at offset and a tilde under each further byte of
 // the word. A long line is cut to a window around it.
-static void source_line(source *s, long offset, long length)
+static void source_line(source *s, const item *it)
 {
+    long offset = it->offset, length = it->length;
     excerpt e;
     find_excerpt(s, offset, &e);
     line_buf text = {}, marks = {};
@@ -121,9 +119,7 @@ static void source_line(source *s, long offset, long length)
         add(&text, "...");
     if (marks.length == 0)
         add(&marks, "^");
-    int line, column;
-    place(s, offset, &line, &column);
-    piece("%5d | %s\n", line, text.text);
+    piece("%5d | %s\n", it->line, text.text);
     piece("      | %s%s\n", caret_pad.text, marks.text);
 }
 
@@ -132,7 +128,7 @@ static void finding(source *s, const item *it, const options *opt)
     const code_info *c = &CODES[it->code];
     line_buf message = {};
     add_expanded(&message, c->message);
-    place_piece(s, it->offset);
+    place_piece(s, it);
     piece("%s: ", severity_name((severity)it->level));
     if (it->route != ROUTE_COUNT)
         piece("%s: ", route_title((route_kind)it->route));
@@ -145,7 +141,7 @@ static void finding(source *s, const item *it, const options *opt)
     if (opt->quiet)
         return;
     if (it->offset >= 0) {
-        source_line(s, it->offset, it->length);
+        source_line(s, it);
         for (int i = 0; i < it->fixit_count; i++) {
             fixit_record fix;
             get_fixit(it->first_fixit + i, &fix);
@@ -159,7 +155,7 @@ static void finding(source *s, const item *it, const options *opt)
         get_note(it->first_note + i, &n);
         line_buf text = {};
         add_stored(&text, n.text, n.code);
-        place_piece(s, it->offset);
+        place_piece(s, it);
         piece("note: %s\n", text.text);
     }
 }
@@ -178,7 +174,7 @@ static void line(source *s, const item *it)
         add(&b, ": ");
     }
     add_stored(&b, it->text, CODE_COUNT);
-    place_piece(s, it->offset);
+    place_piece(s, it);
     piece("%s\n", b.text);
 }
 

@@ -155,6 +155,12 @@ static bool begin_item(reporter *r, item_kind kind, long offset, long length)
     it->code = CODE_COUNT;
     it->offset = (int16_t)offset;
     it->length = (int16_t)length;
+    if (offset >= 0) {
+        int line, column;
+        place(f->s, offset, &line, &column);
+        it->line = (int16_t)line;
+        it->column = (int16_t)column;
+    }
     claims *c = &it->claim;
     c->read = r->read;
     c->chip_level = c->chip_byte = c->sent = c->channel_12 = NO_CLAIM;
