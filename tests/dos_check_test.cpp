@@ -191,7 +191,6 @@ static std::vector<mix_file> all_files(void)
 
 const std::vector<std::vector<std::string>> OPTION_SETS = {
     {}, { "--levels" }, { "--verbose" }, { "--levels", "--verbose" },
-    { "--format", "json", "--levels", "--verbose" },
 };
 
 TEST(dos_check, every_file_route_and_option)
@@ -208,14 +207,18 @@ TEST(dos_check, every_file_route_and_option)
             args.push_back(f.name);
             compare({ f }, args, &runs, &disagreements);
         }
+        // The JSON document holds both routes' values: one run of it.
         if (route_run == "both") {
             compare({ f }, { "--quiet", f.name }, &runs, &disagreements);
             compare({ f }, { "--fix", f.name }, &runs, &disagreements);
+            compare({ f }, { "--format", "json", "--levels", "--verbose", f.name }, &runs,
+                    &disagreements);
         }
     }
     printf("route %s: %zu files x %zu option sets%s: %d runs, %d disagreements\n",
            route_run.c_str(), files.size(), OPTION_SETS.size(),
-           route_run == "both" ? ", and --quiet and --fix" : "", runs, disagreements);
+           route_run == "both" ? ", and --quiet, --fix and --format json" : "", runs,
+           disagreements);
     EXPECT_EQ(disagreements, 0);
 }
 
