@@ -18,14 +18,6 @@ static bool shows_as_is(unsigned char c)
     return c >= ' ' && c < 0x7F && c != '\\' && c != '"';
 }
 
-static void add_char(line_buf *b, char c)
-{
-    if (b->length >= LINE_SIZE - 1)
-        return;
-    b->text[b->length++] = c;
-    b->text[b->length] = '\0';
-}
-
 // A record's text as the text shows it: the file's bytes that would not
 // show as \xNN, a note's code as [MXnnn].
 static void add_shown(line_buf *b, const char *text, int code)

@@ -25,7 +25,7 @@ void add(line_buf *b, const char *format, ...)
         b->length = b->length + n < LINE_SIZE - 1 ? b->length + n : LINE_SIZE - 1;
 }
 
-static void add_char(line_buf *b, char c)
+void add_char(line_buf *b, char c)
 {
     if (b->length >= LINE_SIZE - 1)
         return;

@@ -32,6 +32,7 @@ struct line_buf {
 };
 
 void add(line_buf *b, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void add_char(line_buf *b, char c);
 // length bytes of text from the file (or of a name) as they stand, as a
 // run of a record's text.
 void add_escaped(line_buf *b, const char *text, size_t length);
