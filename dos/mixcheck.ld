@@ -14,7 +14,8 @@ ENTRY(_start)
 
 /* STACK_SIZE comes from the link (mixcheck/dos/dos.cmake), which checks
    the deepest chain of calls against it. */
-FAR_SIZE = 0x8100;
+/* At least mixcheck/dos/front.h's FAR_END, which the program checks. */
+FAR_SIZE = 0xD200;
 HEADER_SIZE = 32;
 
 SECTIONS

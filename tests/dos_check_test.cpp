@@ -2,7 +2,7 @@
 // core (build/mixcheck less its main) runs in this process. Every mix file
 // of mixcheck's tests (fixtures, traps, --fix's inputs), the examples and a
 // generated corpus is checked by both, on each route and with each set of
-// options, each in a folder that holds only that file; then the commands
+// options (--format json among them), each in a folder that holds only that file; then the commands
 // without a file (--explain, each code, --help, /?, --version, bad command
 // lines), a file too large and a file missing. Each must give the host's
 // exit status, and its stdout and stderr with CR LF for every LF. A
@@ -379,12 +379,18 @@ TEST(dos_check, every_file_route_and_option)
             args.push_back(f.name);
             compare({ f }, args, &runs, &disagreements);
         }
-        if (route_run == "both")
+        // The JSON document holds both routes' values: one run of it.
+        if (route_run == "both") {
             compare({ f }, { "--quiet", f.name }, &runs, &disagreements);
+            compare({ f }, { "--fix", f.name }, &runs, &disagreements);
+            compare({ f }, { "--format", "json", "--levels", "--verbose", f.name }, &runs,
+                    &disagreements);
+        }
     }
     printf("route %s: %s x %zu option sets%s: %d runs, %d disagreements\n",
            route_run.c_str(), summary.c_str(), OPTION_SETS.size(),
-           route_run == "both" ? ", and --quiet" : "", runs, disagreements);
+           route_run == "both" ? ", and --quiet, --fix and --format json" : "", runs,
+           disagreements);
     EXPECT_EQ(disagreements, 0);
 }
 
@@ -396,7 +402,8 @@ TEST(dos_check, commands_without_a_file)
         { "--explain" }, { "--help" }, { "--version" }, { "--explain", "MX999" },
         { "--explain", "MX101", "MX102" }, { "--route", "sideways", "A.MIX" }, {},
         { "--quiet", "--verbose", "A.MIX" }, { "--frobnicate" }, { "--ignore", "MX1" },
-        { "--fix", "--levels", "A.MIX" }, { "--route" },
+        { "--fix", "--levels", "A.MIX" }, { "--route" }, { "--format", "json", "--fix", "A.MIX" },
+        { "--format", "json", "--explain" }, { "--format", "yaml", "A.MIX" }, { "--format" },
     };
     for (int code = 101; code <= 121; code++)
         commands.push_back({ "--explain", "MX" + std::to_string(code) });
@@ -442,6 +449,8 @@ TEST(dos_check, sizes_and_missing_files)
     compare({ { "A.MIX", stereo } }, { "MISSING.MIX", "A.MIX" }, &runs, &disagreements);
     compare({ { "A.MIX", stereo } }, { "--quiet", "MISSING.MIX" }, &runs, &disagreements);
     compare({ { "A.MIX", stereo } }, { "--fix", "MISSING.MIX" }, &runs, &disagreements);
+    compare({ { "LARGER.MIX", larger }, { "A.MIX", stereo } },
+            { "--format", "json", "MISSING.MIX", "LARGER.MIX", "A.MIX" }, &runs, &disagreements);
     printf("%d runs of sizes and missing files: %d disagreements\n", runs, disagreements);
     EXPECT_EQ(disagreements, 0);
 }

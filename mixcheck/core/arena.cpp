@@ -1,18 +1,17 @@
-// The kept lines' text in an array: see arena.h.
+// The records in an array: see arena.h.
 
 #include <string.h>
 
 #include "mixcheck/core/arena.h"
-#include "mixcheck/core/report.h"
 
 static char arena[ARENA_SIZE];
 
-void arena_store(int at, const char *text, int length)
+void arena_store(unsigned at, const void *from, unsigned length)
 {
-    memcpy(arena + at, text, (size_t)length);
+    memcpy(arena + at, from, length);
 }
 
-void arena_write(int at, int length)
+void arena_load(void *to, unsigned at, unsigned length)
 {
-    write_out(arena + at, (size_t)length);
+    memcpy(to, arena + at, length);
 }

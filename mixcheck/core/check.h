@@ -6,15 +6,7 @@
 // of its own: the front end reads the file (once) and hands its bytes in.
 
 #include "mixcheck/core/report.h"
-
-const int EXIT_CLEAN = 0;
-const int EXIT_WARNINGS = 1;
-const int EXIT_STOPPED = 2;
-const int EXIT_USAGE = 64;
-const int EXIT_TOO_LARGE = 65;
-const int EXIT_NO_INPUT = 66;
-const int EXIT_INTERNAL = 70;
-const int EXIT_CANT_WRITE = 73;
+#include "mixcheck/core/status.h"
 
 // The worse of two statuses: 73 outranks 66, then 65, 2, 1 and 0.
 int worse(int status, int other);

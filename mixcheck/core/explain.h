@@ -36,8 +36,9 @@ struct wording {
     bool hide_all;              // UTF-16 text: nothing of the route is worth a line
 };
 
-// wording.cpp: a diagnostic of the route, unless a shift earlier in the route accounts
-// for it: after the first entry a shift moved, only errors are reported.
+// explain_run.cpp: a diagnostic of the route, unless a shift earlier in
+// the route accounts for it: after the first entry a shift moved, only
+// errors are reported.
 bool report(wording *w, long offset, long length, code_id code, const char *entry);
 
 void add_place(line_buf *b, wording *w, long offset);
@@ -57,17 +58,19 @@ bool is_end_mark(const char *name);
 // The number as written in the file, past any 16-bit wrap; it saturates
 // far beyond 16 bits.
 long written_number(const source *s, const number_info *n);
-// --verbose: the entry's own line, what the route did with it.
-void info_line(wording *w, long offset, const char *text);
+// --verbose: the entry's own line, what the route did with it; chip_byte:
+// the byte it wrote to the chip, or -1.
+void info_line(wording *w, long offset, const char *entry, const char *action, int chip_byte);
 
 // explain_reads.cpp: the diagnostics of the reader itself for one entry: a
 // word cut short, a read at the end of the file, a value that is not a
 // number or missing. sent says whether the route then sent the value it
 // held; what_sent says what became of it, for the notes.
 void check_reads(wording *w, const record *r, bool sent, bool fold_end);
-// A header word's own traps: a NUL byte inside it.
+// A word's own traps: a NUL byte inside it, more characters than are kept.
 bool nul_inside(const word_info *word);
-void check_word(wording *w, const word_info *word, const char *entry);
+void check_nul(wording *w, const word_info *word, const char *entry);
+void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps);
@@ -87,17 +90,19 @@ void explain_guard(wording *w);
 
 // explain_run.cpp: the lines about one route run.
 const char *route_title(route_kind route);
-void explain_run(const options *opt, source *s, const route_run *run, const file_facts *facts,
-                 route_counts *counts);
+void explain_run(const options *opt, file_records *f, const route_run *run,
+                 const file_facts *facts, route_counts *counts);
 
 // explain_file.cpp: the diagnostics of the file as a whole, before its
 // routes: its name, a byte-order mark, UTF-16, comments.
-void explain_file(const options *opt, source *s, const file_scan *scan, const file_facts *facts,
-                  bool name_rule, route_counts *counts);
+void explain_file(const options *opt, file_records *f, const file_scan *scan,
+                  const file_facts *facts, bool name_rule, route_counts *counts);
 
 // The name MIXLOAD would open for path, the whole name as typed, against
 // path itself [MX113].
 void check_mix_name(reporter *rep, const char *path);
+// The note on a word that begins a comment [MX119].
+void note_comment_word(reporter *rep);
 
 // near.cpp: the one candidate within a typo of word, or null.
 const char *nearest(const char *word, const char *const *candidates, int count);

@@ -111,14 +111,17 @@ static void add_master_source(line_buf *b, const wording *w, const record *r)
     add_entry_as_read(b, from);
 }
 
-// What the masters got, for the layout's note.
-static void add_masters(line_buf *b, const wording *w)
+// What the masters got, for the layout's note, with its claims; the code
+// it names, or CODE_COUNT.
+static code_id add_masters(line_buf *b, wording *w)
 {
     const record *left = master_record(w->run, 0), *right = master_record(w->run, 1);
     if (!left) {
         add(b, "no master is sent: the file ends right after this value, with no line end "
-               "[MX109]");
-        return;
+               CODE_HERE);
+        claim_master(&w->rep, 0, NOT_SENT);
+        claim_master(&w->rep, 1, NOT_SENT);
+        return MX109;
     }
     const record *sides[MASTER_ENTRIES] = { left, right };
     int values[MASTER_ENTRIES] = { master_sent(left), right ? master_sent(right) : -1 };
@@ -128,19 +131,26 @@ static void add_masters(line_buf *b, const wording *w)
             add_master_source(&from[m], w, sides[m]);
     if (values[0] >= 0 && values[1] == values[0] && strcmp(from[0].text, from[1].text) == 0) {
         add(b, "both masters get %d from %s", values[0], from[0].text);
-        return;
+        claim_master(&w->rep, 0, values[0]);
+        claim_master(&w->rep, 1, values[1]);
+        return CODE_COUNT;
     }
     const char *names[MASTER_ENTRIES] = { "left", "right" };
+    code_id named = CODE_COUNT;
     for (int m = 0; m < MASTER_ENTRIES; m++) {
         if (!sides[m])
             continue;
         add(b, "%s", m ? "; " : "");
-        if (values[m] >= 0)
+        claim_master(&w->rep, m, values[m] >= 0 ? values[m] : NOT_SENT);
+        if (values[m] >= 0) {
             add(b, "the %s master gets %d from %s", names[m], values[m], from[m].text);
-        else
-            add(b, "the %s master is not sent: %d is outside 0..%d [MX110]", names[m],
+        } else {
+            add(b, "the %s master is not sent: %d is outside 0..%d " CODE_HERE, names[m],
                 sides[m]->value_after, MAX_MASTER_VALUE);
+            named = MX110;
+        }
     }
+    return named;
 }
 
 // The file in the chip's layout, on a card without the chip: its twelfth
@@ -154,10 +164,11 @@ static void explain_layout(wording *w, const record *r)
     line_buf effect = {};
     add(&effect, "on a card without the chip, channel %d gets %d from ", CHANNEL_POSITIONS,
         row_sent(r, CHANNEL_POSITIONS));
+    claim_channel_12(&w->rep, row_sent(r, CHANNEL_POSITIONS));
     add_entry_as_read(&effect, r);
     add(&effect, "; ");
-    add_masters(&effect, w);
-    note(&w->rep, "%s", effect.text);
+    code_id named = add_masters(&effect, w);
+    note_naming(&w->rep, named, "%s", effect.text);
     if (w->rep.remark_level == REMARK)
         note(&w->rep, "a card with the chip reads these entries by name; the layout for a card "
                       "without it is %d channel entries, then %d masters",
@@ -171,14 +182,14 @@ static void explain_layout(wording *w, const record *r)
 
 void explain_dsp_channel(wording *w, const record *r, int position)
 {
-    line_buf info = {};
-    add_entry_as_read(&info, r);
-    add(&info, ": channel %d ", position);
+    line_buf entry = {}, info = {};
+    add_entry_as_read(&entry, r);
+    add(&info, "channel %d ", position);
     add_bytes(&info, r);
     add_echo(&info, w, r);
     if (nth_written(r, 0) != DSP_CMD_CHANNEL)
         internal_error("a channel entry that sent no channel command");
-    info_line(w, read_offset(r), info.text);
+    info_line(w, read_offset(r), entry.text, info.text, -1);
 
     bool layout = w->facts->layout && position == CHANNEL_POSITIONS;
     if (layout) {
@@ -197,15 +208,15 @@ void explain_dsp_master(wording *w, const record *r, int index, bool after_chann
 {
     const char *side = index == 0 ? "left" : "right";
     bool invalid = r->print_count > 0 && is_invalid_master(r->prints[0]);
-    line_buf info = {};
-    add_entry_as_read(&info, r);
-    add(&info, ": master %s ", side);
+    line_buf entry = {}, info = {};
+    add_entry_as_read(&entry, r);
+    add(&info, "master %s ", side);
     if (invalid)
         add(&info, "not sent: MIXLOAD prints \"%s\"", DSP_INVALID_MASTER_MESSAGE);
     else
         add_bytes(&info, r);
     add_echo(&info, w, r);
-    info_line(w, read_offset(r), info.text);
+    info_line(w, read_offset(r), entry.text, info.text, -1);
 
     bool layout = w->facts->layout;
     line_buf where = {};

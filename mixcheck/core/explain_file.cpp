@@ -120,10 +120,15 @@ static long line_end(const source *s, long offset)
     return offset;
 }
 
+void note_comment_word(reporter *rep)
+{
+    note_naming(rep, MX119, "it begins a comment " CODE_HERE "; mix files have none");
+}
+
 // Each comment line once, from its first ';' or '#' word.
 static void check_comments(reporter *rep, const file_scan *scan)
 {
-    source *s = rep->s;
+    source *s = rep->file->s;
     long told_to = -1;
     int count = 0;
     for (long i = 0; i < s->size; i++) {
@@ -141,18 +146,18 @@ static void check_comments(reporter *rep, const file_scan *scan)
             note(rep, "MIXLOAD reads its words as entries, like any others");
             note(rep, "delete it; mixcheck --fix drops comments to the end of their line");
         }
-        // In file order already: printed at once, so that any number fits.
+        // A group of its own: the comments come in file order.
         flush(rep);
     }
 }
 
-void explain_file(const options *opt, source *s, const file_scan *scan, const file_facts *facts,
-                  bool name_rule, route_counts *counts)
+void explain_file(const options *opt, file_records *f, const file_scan *scan,
+                  const file_facts *facts, bool name_rule, route_counts *counts)
 {
     reporter rep;
-    init_reporter(&rep, opt, s, nullptr, counts);
+    init_reporter(&rep, opt, f, ROUTE_COUNT, counts);
     if (name_rule)
-        check_mix_name(&rep, s->path);
+        check_mix_name(&rep, f->s->path);
     if (facts->bom && diagnose(&rep, 0, 3, MX117, "")) {
         note(&rep, "MIXLOAD reads the mark as part of the first word, which is then not "
                    "\"stereo\"");

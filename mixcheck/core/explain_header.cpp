@@ -15,12 +15,12 @@ static void note_first_word(wording *w, const word_info *word)
 {
     unsigned char first = (unsigned char)word->text[0];
     if (w->facts->bom && word->offset == 0)
-        note(&w->rep, "the word begins with a UTF-8 byte-order mark [MX117]: save the file as "
-                      "plain text");
+        note_naming(&w->rep, MX117, "the word begins with a UTF-8 byte-order mark " CODE_HERE
+                    ": save the file as plain text");
     else if (w->facts->utf16)
-        note(&w->rep, "the file is UTF-16 text [MX118]: save it as plain text");
+        note_naming(&w->rep, MX118, "the file is UTF-16 text " CODE_HERE ": save it as plain text");
     else if (first == ';' || first == '#')
-        note(&w->rep, "it begins a comment [MX119]; mix files have none");
+        note_comment_word(&w->rep);
 }
 
 static void check_first_word(wording *w, const record *r, const char *entry, bool chip)
@@ -78,7 +78,6 @@ void explain_header(wording *w, const record *r)
     bool chip = w->run->route == ROUTE_REGISTER;
 
     line_buf info = {};
-    add(&info, "%s: ", entry.text);
     if (!stereo)
         add(&info, chip ? "first word is not \"stereo\": nothing written"
                         : "first word is not \"stereo\": no reset and no channel section");
@@ -88,17 +87,11 @@ void explain_header(wording *w, const record *r)
         add(&info, on ? "stereo, reset pulse " : off ? "mono, reset pulse "
                                                     : "mono, reset line lowered ");
     add_bytes(&info, r);
-    info_line(w, ri->words[0].offset, info.text);
+    info_line(w, ri->words[0].offset, entry.text, info.text, -1);
 
     for (int i = 0; i < ri->word_count; i++) {
-        const word_info *word = &ri->words[i];
-        check_word(w, word, entry.text);
-        if (word->stored && word->length > TOKEN_SIZE - 1 &&
-            report(w, word->offset, word_length(word), MX112, entry.text)) {
-            line_buf kept = {};
-            add_text(&kept, word->text);
-            note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
-        }
+        check_nul(w, &ri->words[i], entry.text);
+        check_long(w, &ri->words[i], entry.text);
     }
     if (read_failed(r) || !ri->words[1].stored) {
         w->end_told = true;

@@ -45,7 +45,7 @@ bool nul_inside(const word_info *word)
            (int)strlen(word->text) < TOKEN_SIZE - 1;
 }
 
-static void check_nul(wording *w, const word_info *word, const char *entry)
+void check_nul(wording *w, const word_info *word, const char *entry)
 {
     if (!nul_inside(word))
         return;
@@ -70,15 +70,8 @@ static void check_glued(wording *w, const word_info *word, const char *entry)
                   "entry's name; put a blank or a line end before it");
 }
 
-void check_word(wording *w, const word_info *word, const char *entry)
+void check_long(wording *w, const word_info *word, const char *entry)
 {
-    check_nul(w, word, entry);
-}
-
-static void check_cut(wording *w, const word_info *word, const char *entry)
-{
-    check_nul(w, word, entry);
-    check_glued(w, word, entry);
     if (!word->stored || word->length <= TOKEN_SIZE - 1)
         return;
     if (!report(w, word->offset, word->end - word->offset, MX112, entry))
@@ -88,6 +81,13 @@ static void check_cut(wording *w, const word_info *word, const char *entry)
     note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
 }
 
+static void check_cut(wording *w, const word_info *word, const char *entry)
+{
+    check_nul(w, word, entry);
+    check_glued(w, word, entry);
+    check_long(w, word, entry);
+}
+
 // What the route did with the value held, for an entry whose own number
 // is missing.
 static void note_value_held(wording *w, const record *r, bool sent)
@@ -95,15 +95,17 @@ static void note_value_held(wording *w, const record *r, bool sent)
     line_buf origin = {};
     add_origin(&origin, w, r);
     bool chip = w->run->route == ROUTE_REGISTER;
-    if (sent && chip)
-        note(&w->rep, "level %d is sent, from the value held: %s", chip_level((uint8_t)nth_written(r, 0)),
-             origin.text);
-    else if (sent)
+    if (sent && chip) {
+        note(&w->rep, "level %d is sent, from the value held: %s",
+             chip_level((uint8_t)nth_written(r, 0)), origin.text);
+        claim_chip(&w->rep, nth_written(r, 0));
+    } else if (sent) {
         note(&w->rep, "the value held is sent again: %s", origin.text);
-    else if (chip)
+    } else if (chip) {
         note(&w->rep, "nothing is sent for this entry: the route reads it past");
-    else
+    } else {
         note(&w->rep, "nothing is sent for this entry");
+    }
 }
 
 static void check_end(wording *w, const record *r, const char *entry, bool sent)
@@ -201,6 +203,16 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end)
         check_not_number(w, r, entry.text, sent);
 }
 
+// The effect a value's note words, as claims: the value sent, unless it
+// is not sent, and the chip's level.
+static void claim_effect(wording *w, const record *r, bool sent, int value)
+{
+    if (sent)
+        claim_sent(&w->rep, value);
+    if (w->run->route == ROUTE_REGISTER && nth_written(r, 0) >= 0)
+        claim_chip(&w->rep, nth_written(r, 0));
+}
+
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps)
 {
     const number_info *n = &r->read.number;
@@ -215,10 +227,11 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
         return;
     int sent = value < 0 ? 0 : value > high ? high : value;
     line_buf effect = {};
-    if (clamps || in_range)
+    code_id named = clamps || in_range ? CODE_COUNT : MX110;
+    if (named == CODE_COUNT)
         add(&effect, "sent as %d", sent);
     else
-        add(&effect, "not sent [MX110]");
+        add(&effect, "not sent " CODE_HERE);
     if (w->run->route == ROUTE_REGISTER && nth_written(r, 0) >= 0)
         add(&effect, ", level %d", chip_level((uint8_t)nth_written(r, 0)));
     line_buf entry = {};
@@ -226,14 +239,18 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     if (written != value) {
         if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
             return;
-        note(&w->rep, "%.*s wraps to %d: the reader keeps 16 bits; %s", (int)(n->end - n->offset),
-             (const char *)w->s->bytes + n->offset, value, effect.text);
+        claim_effect(w, r, named == CODE_COUNT, sent);
+        note_naming(&w->rep, named, "%.*s wraps to %d: the reader keeps 16 bits; %s",
+                    (int)(n->end - n->offset), (const char *)w->s->bytes + n->offset, value,
+                    effect.text);
         return;
     }
     if (!report(w, n->offset, n->end - n->offset, MX103, entry.text))
         return;
+    claim_effect(w, r, named == CODE_COUNT, sent);
     if (value > high)
-        note(&w->rep, "%d is above %d, the top of %s: %s", value, high, what, effect.text);
+        note_naming(&w->rep, named, "%d is above %d, the top of %s: %s", value, high, what,
+                    effect.text);
     else
-        note(&w->rep, "%d is below 0: %s", value, effect.text);
+        note_naming(&w->rep, named, "%d is below 0: %s", value, effect.text);
 }

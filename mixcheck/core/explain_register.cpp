@@ -43,7 +43,8 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
         note(&w->rep, "expected %s here, found %s", c->expected, found.text);
     }
     if (is_end_mark(c->found))
-        note(&w->rep, "0x1a is the Ctrl-Z end mark [MX111]; MIXLOAD reads it as a name");
+        note_naming(&w->rep, MX111, "0x1a is the Ctrl-Z end mark " CODE_HERE
+                    "; MIXLOAD reads it as a name");
     note(&w->rep, "MIXLOAD stops with status 2; the %d bytes already sent (probe included) "
                   "stay sent", bytes_before);
     if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&
@@ -100,9 +101,8 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
 void explain_register_entry(wording *w, const record *r, int index, int bytes_before)
 {
     const compare_info *c = r->compare_count ? &r->compares[r->compare_count - 1] : nullptr;
-    line_buf info = {};
-    add_entry_as_read(&info, r);
-    add(&info, ": ");
+    line_buf entry = {}, info = {};
+    add_entry_as_read(&entry, r);
     int outs = bytes_written(r);
     bool master = false;
     if (r->syntax_error && c) {
@@ -115,7 +115,7 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
         add(&info, "%slevel %d ", master ? "master " : "", chip_level(byte));
         add_bytes(&info, r);
     }
-    info_line(w, read_offset(r), info.text);
+    info_line(w, read_offset(r), entry.text, info.text, outs > 0 ? nth_written(r, 0) : -1);
 
     if (r->syntax_error && c) {
         // The route stops here: what else the entry holds changes nothing.

@@ -1,5 +1,6 @@
 // The run over one route's records: the probe, the header, each entry in
-// turn, the skipped master section, the entries left unread.
+// turn, the skipped master section, the entries left unread; and the gate
+// every route diagnostic passes.
 
 #include <stdio.h>
 #include <string.h>
@@ -7,6 +8,18 @@
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
+
+bool report(wording *w, long offset, long length, code_id code, const char *entry)
+{
+    bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
+    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
+        if (!w->opt->ignored[code])
+            w->hidden++;
+        w->rep.showing = false;
+        return false;
+    }
+    return diagnose(&w->rep, offset, length, code, entry);
+}
 
 static int first_in(const record *r)
 {
@@ -18,15 +31,17 @@ static int first_in(const record *r)
 
 static void explain_probe(wording *w, const record *r)
 {
+    if (!w->opt->verbose)
+        return;
     line_buf b = {};
-    add(&b, "%s: probe ", route_title(w->run->route));
+    add(&b, "probe ");
     add_bytes(&b, r);
     add(&b, ", read back %02x: ", first_in(r));
     if (w->run->route == ROUTE_REGISTER)
         add(&b, "the chip answers");
     else
         add(&b, "no chip, so the DSP-command route runs");
-    info_line(w, -1, b.text);
+    probe_line(&w->rep, b.text);
 }
 
 // Why the route read no further than it did, from what it was seen doing.
@@ -100,7 +115,7 @@ static void check_unread(wording *w)
         note(&w->rep, "%d entries from here on are never read", left);
     unsigned char first = (unsigned char)u->words[0].text[0];
     if (first == ';' || first == '#')
-        note(&w->rep, "it begins a comment [MX119]; mix files have none");
+        note_comment_word(&w->rep);
     else if (u->words[0].offset > 0 && w->s->bytes[u->words[0].offset - 1] >= '0' &&
              w->s->bytes[u->words[0].offset - 1] <= '9')
         note(&w->rep, "a number ends at its last digit, so the rest of the word is read as "
@@ -118,14 +133,14 @@ static void explain_unread(wording *w)
     const route_run *run = w->run;
     for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
         const read_info *leftover = &run->unread[i];
-        line_buf b = {};
-        add_read_as_entry(&b, leftover);
-        add(&b, ": never read");
+        line_buf entry = {}, b = {};
+        add_read_as_entry(&entry, leftover);
+        add(&b, "never read");
         if (i == 0) {
             add(&b, "; ");
             add_unread_reason(&b, w);
         }
-        line_at(&w->rep, leftover->words[0].offset, "note: %s", b.text);
+        unread_line(&w->rep, leftover->words[0].offset, entry.text, b.text);
     }
     if (run->unread_count > MAX_UNREAD)
         line_at(&w->rep, w->s->size, "note: %d more entries never read",
@@ -143,6 +158,8 @@ static void explain_records(wording *w)
     for (int i = 0; i < w->run->record_count; i++) {
         const record *r = &w->run->records[i];
         w->current_record = i;
+        // The reads after the probe, the header the first.
+        w->rep.read = (int16_t)(i - 1);
         switch (r->kind) {
         case REC_PROBE:
             explain_probe(w, r);
@@ -164,20 +181,21 @@ static void explain_records(wording *w)
         flush(&w->rep);
     }
     w->current_record = w->run->record_count;
+    w->rep.read = NO_CLAIM;
     if (w->run->route == ROUTE_DSP && w->run->guard_fired)
         explain_guard(w);
 }
 
-void explain_run(const options *opt, source *s, const route_run *run, const file_facts *facts,
-                 route_counts *counts)
+void explain_run(const options *opt, file_records *f, const route_run *run,
+                 const file_facts *facts, route_counts *counts)
 {
     wording w = {};
     w.opt = opt;
-    w.s = s;
+    w.s = f->s;
     w.run = run;
     w.facts = facts;
     w.shift_record = -1;
-    init_reporter(&w.rep, opt, s, route_title(run->route), counts);
+    init_reporter(&w.rep, opt, f, (uint8_t)run->route, counts);
     // Where the user has said the card has no chip, the layout that suits
     // only the chip is a warning of its own.
     if (!opt->routes[ROUTE_REGISTER])
@@ -188,10 +206,15 @@ void explain_run(const options *opt, source *s, const route_run *run, const file
         explain_register_unread(&w);
     check_unread(&w);
     explain_unread(&w);
+    route_report *report = &f->routes[run->route];
+    report->unread = run->unread_count;
+    report->hidden = w.hidden;
+    report->hidden_utf16 = w.hide_all;
+    report->shift_at = w.shift_record >= 0 ? run->records[w.shift_record].read.number.offset : -1;
     if (w.hidden && w.hide_all && !opt->quiet)
-        line_at(&w.rep, 0, "note: %s: %d warning%s follow%s from the UTF-16 text [MX118] and "
+        line_at(&w.rep, 0, "note: %s: %d warning%s follow%s from the UTF-16 text [%s] and "
                 "%s not shown", route_title(run->route), w.hidden, w.hidden == 1 ? "" : "s",
-                w.hidden == 1 ? "s" : "", w.hidden == 1 ? "is" : "are");
+                w.hidden == 1 ? "s" : "", CODES[MX118].code, w.hidden == 1 ? "is" : "are");
     else if (w.hidden && !opt->quiet)
         line_at(&w.rep, run->records[w.shift_record].read.number.offset,
                 "note: %s: %d more warning%s follow%s from this shift and %s not shown",

@@ -16,9 +16,9 @@ struct fix_result {
 };
 
 // Plans the fix of the file in s. Its error: and fixed: lines are kept in
-// the reporter until the front end flushes them (the fixed: lines only
-// once the file is written) or discards them. name_rule: whether the
-// name MIXLOAD would open for the file is checked.
+// the reporter's records until they are rendered (the fixed: lines only
+// once the file is written) or discarded. name_rule: whether the name
+// MIXLOAD would open for the file is checked.
 fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void *context);
 
 // What a front end gives the run of one --fix: where the mended text is

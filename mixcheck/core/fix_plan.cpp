@@ -28,7 +28,8 @@ struct fix_job {
     source *s;
     file_scan scan;
     uint8_t dropped[MAX_FILE_SIZE / 8];
-    uint8_t comments[MAX_FILE_SIZE / 8];    // where each dropped comment began
+    long first_comment;                 // where the first dropped comment began, or -1
+    int comments;                       // the comments dropped
     bool bom;
     span tokens[2 + 2 * ENTRIES];       // the header words, then name and value by entry
     int kinds[ENTRIES];                 // each entry's index in the layout
@@ -105,7 +106,8 @@ static void drop_comments(const file_facts *facts)
         while (to < s->size && !is_line_end(s->bytes[to]))
             to++;
         drop(from, to);
-        set_bit(job.comments, i);
+        if (job.comments++ == 0)
+            job.first_comment = i;
         told_to = to;
     }
 }
@@ -114,19 +116,13 @@ static void tell_dropped(void)
 {
     if (job.bom)
         fixed(0, "the UTF-8 byte-order mark dropped");
-    long first = -1;
-    int count = 0;
-    for (long i = 0; i < job.s->size; i++)
-        if (bit_set(job.comments, i)) {
-            first = first < 0 ? i : first;
-            count++;
-        }
     // One line for them all, however many: their places are lines the
     // file keeps, each without its comment.
-    if (count == 1)
-        fixed(first, "the comment dropped: mix files have none");
-    else if (count > 1)
-        fixed(first, "%d comments dropped, from here on: mix files have none", count);
+    if (job.comments == 1)
+        fixed(job.first_comment, "the comment dropped: mix files have none");
+    else if (job.comments > 1)
+        fixed(job.first_comment, "%d comments dropped, from here on: mix files have none",
+              job.comments);
 }
 
 static long token_text(int index, const char **text)

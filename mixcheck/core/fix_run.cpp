@@ -32,14 +32,26 @@ static void keep_within(void *context, const char *text, long length)
         kept->front->keep(nullptr, text, length);
 }
 
+// The plan's records: rendered, or forgotten, before the mended text is
+// checked into the arena again.
+static file_records records;
+
+// The plan's lines, sorted by place.
+static void tell(reporter *rep, const options *opt)
+{
+    flush(rep);
+    render_file(&records, opt);
+}
+
 int fix_one(const options *opt, const char *path, const unsigned char *bytes, long size,
             const fix_front *front)
 {
     source s;
     init_source(&s, path, bytes, size);
+    start_records(&records, &s);
     route_counts counts = {};
     reporter rep;
-    init_reporter(&rep, opt, &s, nullptr, &counts);
+    init_reporter(&rep, opt, &records, ROUTE_COUNT, &counts);
     front->start();
     kept_text kept = { front, 0 };
     fix_result result = plan_fix(&rep, &s, true, keep_within, &kept);
@@ -50,7 +62,7 @@ int fix_one(const options *opt, const char *path, const unsigned char *bytes, lo
         return EXIT_TOO_LARGE;
     }
     if (!result.mended) {
-        flush(&rep);
+        tell(&rep, opt);
         if (!opt->quiet)
             out("%s: not changed: it needs a change that cannot be made without a guess\n",
                 path);
@@ -67,7 +79,7 @@ int fix_one(const options *opt, const char *path, const unsigned char *bytes, lo
         discard(&rep);
         return status;
     }
-    flush(&rep);
+    tell(&rep, opt);
     if (!opt->quiet)
         out("%s: rewritten with %d fix%s\n", path, result.fixes, result.fixes == 1 ? "" : "es");
     return check_mended(path, front);

@@ -1,49 +1,21 @@
-// --levels: what the bytes a route sent say, as a plain ASCII table. For
-// the register-port chip, whose registers are known, what it ends up
-// holding; for a card without it, what each register byte last received
-// and from which entry, every write to it shown where there were two.
-
-#include <string.h>
+// --levels: what the bytes a route sent say, as a table's values. For the
+// register-port chip, whose registers are known, what it ends up holding;
+// for a card without it, what each register byte last received and from
+// which entry, every write to it kept where there were two.
 
 #include "mixcheck/core/explain.h"
 #include "mixcheck/core/levels.h"
+#include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
 
-const int REGISTER_COUNT = 14;          // register indexes 0..13
 const int MODE_REGISTER = chip_register(REG_MODE_STEREO);
-const int LEVEL_HIGH = 7;
-const int MASTER_BAR = 32;
-const int NOT_SET = -1;
 
-// "####...." of width cells, filled in proportion to value out of high.
-static void print_bar(int value, int high, int width)
+static void keep_chip_levels(const route_run *run)
 {
-    char bar[40];
-    int filled = (value * width + high / 2) / high;
-    for (int i = 0; i < width; i++)
-        bar[i] = i < filled ? '#' : '.';
-    bar[width] = '\0';
-    out("%s", bar);
-}
-
-static void print_chip_side(int level, bool pad)
-{
-    if (level == NOT_SET) {
-        out(pad ? "%-14s" : "%s", "not set");
-        return;
-    }
-    out("%d ", level);
-    print_bar(level, LEVEL_HIGH, LEVEL_HIGH);
-    if (pad)
-        out("     ");
-}
-
-static void print_chip_levels(const char *path, const route_run *run)
-{
-    int level[REGISTER_COUNT];
-    for (int i = 0; i < REGISTER_COUNT; i++)
-        level[i] = NOT_SET;
-    int mode = NOT_SET;
+    chip_levels c;
+    c.mode = NOT_SET;
+    for (int i = 0; i < CHIP_REGISTERS; i++)
+        c.level[i] = NOT_SET;
     // The probe's record holds only the probe byte.
     for (int i = 1; i < run->record_count; i++) {
         const record *r = &run->records[i];
@@ -53,26 +25,15 @@ static void print_chip_levels(const char *path, const route_run *run)
                 continue;
             int reg = chip_register(e->byte);
             if (reg == MODE_REGISTER)
-                mode = chip_level(e->byte);
-            else if (reg < REGISTER_COUNT)
-                level[reg] = chip_level(e->byte);
+                c.mode = (int8_t)chip_level(e->byte);
+            else if (reg < CHIP_REGISTERS)
+                c.level[reg] = (int8_t)chip_level(e->byte);
         }
     }
-    out("%s: register-port route: the chip ends up holding\n", path);
-    out("  mode      %s\n", mode == NOT_SET ? "not set" : mode ? "stereo" : "mono");
-    out("  channel   left          right\n");
-    // One row per source, named by its left entry without the L.
-    for (const channel &c : channel_sequence) {
-        if (c.scale == SCALE_NONE || c.reg >= RIGHT_CHANNEL_REGISTER)
-            continue;
-        out("  %-9.*s ", (int)strlen(c.name) - 1, c.name);
-        print_chip_side(level[c.reg], true);
-        print_chip_side(level[c.reg + RIGHT_CHANNEL_REGISTER], false);
-        out("\n");
-    }
+    put_chip_levels(&c);
 }
 
-// One channel command as a table row needs it.
+// One channel command as the table needs it.
 struct channel_write {
     uint8_t reg;
     uint8_t data;
@@ -82,10 +43,8 @@ struct channel_write {
     int8_t record;
 };
 
-const int MAX_WRITES = 2 * CHANNEL_POSITIONS;
-
 struct dsp_writes {
-    channel_write channel[MAX_WRITES];
+    channel_write channel[MAX_DSP_WRITES];
     int count;
     int output;                 // the last output-mode value, or NOT_SET
     int master[MASTER_ENTRIES];
@@ -103,7 +62,7 @@ static void decode_record(dsp_writes *d, const record *r, int index, int positio
             b[n++] = r->events[i].byte;
     int channel_commands = 0;
     for (int j = 0; j < n;) {
-        if (b[j] == DSP_CMD_CHANNEL && j + 2 < n && d->count < MAX_WRITES) {
+        if (b[j] == DSP_CMD_CHANNEL && j + 2 < n && d->count < MAX_DSP_WRITES) {
             channel_write *c = &d->channel[d->count++];
             c->reg = b[j + 1];
             c->data = b[j + 2];
@@ -127,34 +86,29 @@ static void decode_record(dsp_writes *d, const record *r, int index, int positio
     }
 }
 
-static void add_from(line_buf *b, source *s, const record *r)
+// Where a master's value came from, as the record that sent it read.
+static dsp_master_row master_row(const route_run *run, int value, int index)
 {
-    add_entry_as_read(b, r);
-    int line, column;
-    place(s, read_offset(r), &line, &column);
-    add(b, " at %d:%d", line, column);
+    dsp_master_row row = { (int16_t)value, FROM_OWN, (int8_t)index, -1 };
+    if (value == NOT_SET)
+        return row;
+    const record *r = &run->records[index];
+    // A read at the end of the file sends the value held from before.
+    if ((read_failed(r) || !r->read.number.converted) && r->origin == ORIGIN_START) {
+        row.source = FROM_START;
+    } else if (read_failed(r) || r->read.number.at_end) {
+        row.source = FROM_AGAIN_AT_END;
+        row.record = r->origin_record;
+    } else if (!r->read.number.converted) {
+        // A word that is no number leaves the value held in place.
+        row.source = FROM_HELD;
+        row.record = r->origin_record;
+        row.held_for = (int8_t)index;
+    }
+    return row;
 }
 
-static void print_channel_write(source *s, const route_run *run, const channel_write *c,
-                                bool first, bool last, bool twice)
-{
-    line_buf from = {};
-    add_from(&from, s, &run->records[c->record]);
-    add(&from, ", channel %d%s", c->position, c->right ? " right" : "");
-    if (twice && last)
-        add(&from, " (last)");
-    if (first)
-        out("  %02x        ", c->reg);
-    else
-        out("            ");
-    if (c->row >= 0)
-        out("%02x    %-4d ", c->data, c->row);
-    else
-        out("%02x    ?    ", c->data);
-    out("%s\n", from.text);
-}
-
-static void print_dsp_levels(source *s, const route_run *run)
+static void keep_dsp_levels(const route_run *run)
 {
     dsp_writes d = {};
     d.output = d.master[0] = d.master[1] = NOT_SET;
@@ -165,59 +119,49 @@ static void print_dsp_levels(source *s, const route_run *run)
             position++;
         decode_record(&d, r, i, position);
     }
-    out("%s: DSP-command route: what each register byte last received\n", s->path);
-    if (d.output == NOT_SET)
-        out("  output    not set\n");
-    else
-        out("  output    %s [%02x %02x]\n", d.output == OUTPUT_STEREO ? "stereo" : "mono",
-            DSP_CMD_OUTPUT_MODE, d.output);
-    out("  register  data  row  from\n");
     // Each register byte once, in order, with every write it received.
+    int rows = 0;
     for (int reg = 0; reg < 256; reg++) {
         int writes = 0;
         for (int i = 0; i < d.count; i++)
             writes += d.channel[i].reg == reg;
         int seen = 0;
         for (int i = 0; i < d.count; i++) {
-            if (d.channel[i].reg != reg)
+            const channel_write *c = &d.channel[i];
+            if (c->reg != reg)
                 continue;
             seen++;
-            print_channel_write(s, run, &d.channel[i], seen == 1, seen == writes, writes > 1);
+            dsp_write_row w = { c->reg,   c->data,   c->position,
+                                c->right, c->row,    c->record,
+                                seen == 1, writes > 1 && seen == writes };
+            put_dsp_write(rows++, &w);
         }
     }
-    const char *sides[MASTER_ENTRIES] = { "left", "right" };
-    for (int m = 0; m < MASTER_ENTRIES; m++) {
-        out("  master %-5s ", sides[m]);
-        if (d.master[m] == NOT_SET) {
-            out("not set\n");
-            continue;
-        }
-        out("%-4d ", d.master[m]);
-        print_bar(d.master[m], MAX_MASTER_VALUE, MASTER_BAR);
-        line_buf from = {};
-        const record *r = &run->records[d.master_record[m]];
-        // A read at the end of the file sends the value held from before.
-        if ((read_failed(r) || !r->read.number.converted) && r->origin == ORIGIN_START) {
-            add(&from, "the starting value: no number had been read");
-        } else if (read_failed(r) || r->read.number.at_end) {
-            add_from(&from, s, &run->records[r->origin_record]);
-            add(&from, ", again at the end of the file");
-        } else if (!r->read.number.converted) {
-            // A word that is no number leaves the value held in place.
-            add_from(&from, s, &run->records[r->origin_record]);
-            add(&from, ", held for ");
-            add_from(&from, s, r);
-        } else {
-            add_from(&from, s, r);
-        }
-        out("  %s\n", from.text);
-    }
+    dsp_summary s = {};
+    s.output = (int16_t)d.output;
+    s.write_count = (int8_t)rows;
+    for (int m = 0; m < MASTER_ENTRIES; m++)
+        s.masters[m] = master_row(run, d.master[m], d.master_record[m]);
+    put_dsp_summary(&s);
 }
 
-void print_levels(source *s, const route_run *run)
+void keep_levels(file_records *f, const route_run *run)
 {
+    route_report *report = &f->routes[run->route];
+    // The entries as read, for the from column.
+    for (int i = 0; i < run->record_count; i++) {
+        line_buf entry = {};
+        add_entry_as_read(&entry, &run->records[i]);
+        table_entry e = { {}, (int32_t)read_offset(&run->records[i]) };
+        if (!keep_pool_text(f, entry.text, &e.entry)) {
+            f->lines_not_kept++;
+            return;
+        }
+        put_table_entry(i, &e);
+    }
     if (run->route == ROUTE_REGISTER)
-        print_chip_levels(s->path, run);
+        keep_chip_levels(run);
     else
-        print_dsp_levels(s, run);
+        keep_dsp_levels(run);
+    report->has_levels = true;
 }

@@ -5,9 +5,10 @@
 
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/options.h"
+#include "mixcheck/core/report.h"
 
 enum option_id {
-    OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_EXPLAIN, OPT_FIX,
+    OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_FORMAT, OPT_EXPLAIN, OPT_FIX,
     OPT_VERSION, OPT_HELP
 };
 
@@ -35,6 +36,9 @@ const option_spec OPTIONS[] = {
     { "--ignore", OPT_IGNORE, VALUE, "MXnnn,...",
       "leave out these codes: not printed, and counted in\n"
       "neither the summary nor the exit status" },
+    { "--format", OPT_FORMAT, VALUE, "text|json",
+      "the lines above (the default), or one JSON document\n"
+      "of the same findings, whose schema mixcheck(1) gives" },
     { "--explain", OPT_EXPLAIN, OPTIONAL_VALUE, "MXnnn",
       "what a code means, with an example; with no code,\n"
       "the list of codes" },
@@ -48,7 +52,7 @@ const option_spec OPTIONS[] = {
 static void usage(void)
 {
     out("usage: mixcheck [--route register|dsp|both] [--quiet|--verbose] [--levels]\n"
-        "                [--ignore MXnnn,...] FILE...\n"
+        "                [--ignore MXnnn,...] [--format text|json] FILE...\n"
         "       mixcheck --fix [--quiet] FILE...\n"
         "       mixcheck --explain [MXnnn]\n"
         "\n"
@@ -104,7 +108,7 @@ static void explain_one(code_id code)
     add_expanded(&message, c->message);
     out("%s (%s): %s\n\n", c->code, severity_name(c->level), message.text);
     // An explanation is longer than one line buffer; its lines go one by one.
-    for (const char *text = EXPLANATIONS[code]; *text;) {
+    for (const char *text = c->explanation; *text;) {
         const char *end = strchr(text, '\n');
         int length = end ? (int)(end - text) + 1 : (int)strlen(text);
         char piece[LINE_SIZE];
@@ -198,6 +202,14 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
             return usage_error("--ignore %s: not a list of mixcheck codes", value);
         p->ignore_given = true;
         break;
+    case OPT_FORMAT:
+        if (strcmp(value, "text") == 0)
+            c->opt.format = FORMAT_TEXT;
+        else if (strcmp(value, "json") == 0)
+            c->opt.format = FORMAT_JSON;
+        else
+            return usage_error("--format %s: use text or json", value);
+        break;
     case OPT_QUIET:
         c->opt.quiet = true;
         break;
@@ -272,6 +284,8 @@ int parse_command(int argc, char **argv, command *c)
             if (i + 1 == argc)
                 return o->id == OPT_ROUTE
                            ? usage_error("%s needs a value: register, dsp or both", o->name)
+                       : o->id == OPT_FORMAT
+                           ? usage_error("%s needs a value: text or json", o->name)
                            : usage_error("%s needs codes, such as MX103,MX107", o->name);
             value = argv[++i];
         }
@@ -279,6 +293,9 @@ int parse_command(int argc, char **argv, command *c)
         if (status != PARSED)
             return status;
     }
+    // JSON is the checks' findings: --explain and --fix have none to give.
+    if (c->opt.format == FORMAT_JSON && (p.explain || c->opt.fix))
+        return usage_error("%s", "--format json takes no --explain or --fix");
     if (p.explain)
         return finish_explain(&p, c);
     if (c->file_count == 0)
@@ -287,5 +304,6 @@ int parse_command(int argc, char **argv, command *c)
         return usage_error("%s takes no --route, --levels, --verbose or --ignore", "--fix");
     if (c->opt.quiet && c->opt.verbose)
         return usage_error("%s", "--quiet and --verbose cannot go together");
+    set_report_format(c->opt.format);
     return PARSED;
 }

@@ -4,7 +4,21 @@
 // The command line, from one table of options that every front end parses
 // alike: the same names, no abbreviations, the same messages.
 
-#include "mixcheck/core/report.h"
+#include "mixcheck/core/codes.h"
+#include "mixcheck/core/record.h"
+
+enum output_format { FORMAT_TEXT, FORMAT_JSON };
+
+// What the command asks of each file's check.
+struct options {
+    output_format format;       // --format
+    bool quiet;                 // only the first lines of diagnostics
+    bool verbose;               // every entry read, with its port bytes
+    bool levels;                // the card's state after each route
+    bool fix;
+    bool routes[ROUTE_COUNT];
+    bool ignored[CODE_COUNT];   // --ignore
+};
 
 // What the command line asks for.
 struct command {
@@ -17,7 +31,7 @@ const int PARSED = -1;
 
 // PARSED, or the exit status to end with at once: --help, --version and
 // --explain print their text; a bad command line prints its problem on
-// write_err.
+// write_err (report.h).
 int parse_command(int argc, char **argv, command *c);
 
 #endif

@@ -1,20 +1,17 @@
-// The checker's own lines: see report.h.
+// The findings as they are made, into a file's records: see report.h.
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "mixcheck/core/arena.h"
+#include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
+#include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
 
 write_fn write_out;
 write_fn write_err;
 exit_fn exit_program;
-
-// The source line shown under a diagnostic is cut to a window of this many
-// bytes around the column.
-const int EXCERPT_BYTES = 64;
 
 void add(line_buf *b, const char *format, ...)
 {
@@ -28,20 +25,27 @@ void add(line_buf *b, const char *format, ...)
         b->length = b->length + n < LINE_SIZE - 1 ? b->length + n : LINE_SIZE - 1;
 }
 
-static bool shows_as_is(unsigned char c)
+void add_char(line_buf *b, char c)
 {
-    return c >= ' ' && c < 0x7F && c != '\\' && c != '"';
+    if (b->length >= LINE_SIZE - 1)
+        return;
+    b->text[b->length++] = c;
+    b->text[b->length] = '\0';
 }
 
 void add_escaped(line_buf *b, const char *text, size_t length)
 {
+    add_char(b, FILE_RUN);
     for (size_t i = 0; i < length; i++) {
         unsigned char c = (unsigned char)text[i];
-        if (shows_as_is(c))
-            add(b, "%c", c);
-        else
-            add(b, "\\x%02x", c);
+        if (c < 8) {
+            add_char(b, QUOTE);
+            add_char(b, (char)(c + 0x40));
+        } else {
+            add_char(b, (char)c);
+        }
     }
+    add_char(b, RUN_END);
 }
 
 void add_text(line_buf *b, const char *text)
@@ -109,132 +113,126 @@ void err(const char *format, ...)
     va_end(args);
 }
 
-// The lines kept until flush: one item a diagnostic or a line of its own,
-// its text in one arena (arena.h). A route's items fit many times over.
-const int MAX_ITEMS = 64;
-
-struct item {
-    long offset;
-    int start;
-    int length;
-};
-
-static int arena_used;
-static item items[MAX_ITEMS];
-static int item_count;
-static code_id first_code = CODE_COUNT;
-
-static void begin_item(long offset)
+void start_records(file_records *f, source *s)
 {
-    if (item_count == MAX_ITEMS)
-        internal_error("too many diagnostics for one route");
-    items[item_count++] = { offset, arena_used, 0 };
+    *f = {};
+    f->s = s;
+    f->first_code = CODE_COUNT;
+    clear_not_kept();
 }
 
-static void item_add(const char *text, int length)
-{
-    if (arena_used + length > ARENA_SIZE)
-        internal_error("the diagnostics of one route are too long");
-    arena_store(arena_used, text, length);
-    arena_used += length;
-    items[item_count - 1].length += length;
-}
-
-static void item_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void item_printf(const char *format, ...)
-{
-    line_buf b = {};
-    va_list args;
-    va_start(args, format);
-    b.length = vsnprintf(b.text, sizeof b.text, format, args);
-    va_end(args);
-    // A line cut to the buffer still ends where the format ends its line.
-    if (b.length > LINE_SIZE - 1) {
-        b.length = LINE_SIZE - 1;
-        if (format[strlen(format) - 1] == '\n')
-            b.text[b.length - 1] = '\n';
-    }
-    item_add(b.text, b.length);
-}
-
-static void item_place(source *s, long offset)
-{
-    if (offset < 0) {
-        item_printf("%s: ", s->path);
-        return;
-    }
-    int line, column;
-    place(s, offset, &line, &column);
-    item_printf("%s:%d:%d: ", s->path, line, column);
-}
-
-void init_reporter(reporter *r, const options *opt, source *s, const char *route,
+void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t route,
                    route_counts *counts)
 {
     *r = {};
     r->opt = opt;
-    r->s = s;
+    r->file = f;
     r->route = route;
     r->counts = counts;
     r->remark_level = REMARK;
+    r->read = NO_CLAIM;
 }
 
-// The caret line's blanks up to the column, kept for a fix-it line.
-static line_buf caret_pad;
-
-// The line that holds offset, as gcc shows it: "   12 | MASTERL 200", then
-// a caret under the byte at offset and a tilde under each further byte of
-// the word. A long line is cut to a window around it.
-static void add_source_line(source *s, long offset, long length)
+// The open item into its array.
+static void close_open(reporter *r)
 {
-    long start = offset < s->size ? offset : s->size;
-    while (start > 0 && s->bytes[start - 1] != '\n' && s->bytes[start - 1] != '\r')
-        start--;
-    long end = start;
-    while (end < s->size && s->bytes[end] != '\n' && s->bytes[end] != '\r')
-        end++;
-    long from = start, to = end;
-    if (offset - from > EXCERPT_BYTES / 2)
-        from = offset - EXCERPT_BYTES / 2;
-    if (to - from > EXCERPT_BYTES)
-        to = from + EXCERPT_BYTES;
-    line_buf text = {}, marks = {};
-    caret_pad = {};
-    if (from > start) {
-        add(&text, "...");
-        add(&caret_pad, "   ");
+    if (!r->is_open)
+        return;
+    put_item(r->file->items++, &r->open);
+    r->is_open = false;
+}
+
+static bool begin_item(reporter *r, item_kind kind, long offset, long length)
+{
+    close_open(r);
+    file_records *f = r->file;
+    if (f->items == MAX_ITEMS)
+        return false;
+    item *it = &r->open;
+    *it = {};
+    it->kind = kind;
+    it->route = r->route;
+    it->code = CODE_COUNT;
+    it->offset = (int16_t)offset;
+    it->length = (int16_t)length;
+    if (offset >= 0) {
+        int line, column;
+        place(f->s, offset, &line, &column);
+        it->line = (int16_t)line;
+        it->column = (int16_t)column;
     }
-    for (long i = from; i < to; i++) {
-        unsigned char c = s->bytes[i];
-        int before = text.length;
-        if (c == '\t' || shows_as_is(c) || c == '\\' || c == '"')
-            add(&text, "%c", c);
-        else
-            add(&text, "\\x%02x", c);
-        for (int k = before; k < text.length; k++) {
-            if (i < offset)
-                add(&caret_pad, "%c", c == '\t' ? '\t' : ' ');
-            else if (i < offset + length)
-                add(&marks, "%c", i == offset && k == before ? '^' : '~');
-        }
+    claims *c = &it->claim;
+    c->read = r->read;
+    c->chip_level = c->chip_byte = c->sent = c->channel_12 = NO_CLAIM;
+    c->masters[0] = c->masters[1] = NO_CLAIM;
+    r->mark_notes = f->notes;
+    r->mark_fixits = f->fixits;
+    r->mark_text = f->text;
+    r->is_open = true;
+    return true;
+}
+
+static void count_finding_not_kept(reporter *r, code_id code)
+{
+    count_not_kept(r->route, code);
+    r->file->any_not_kept = true;
+}
+
+// The open item, which does not fit, forgotten with all it holds, and
+// counted.
+static void not_kept(reporter *r)
+{
+    file_records *f = r->file;
+    if (r->open.kind == ITEM_FINDING) {
+        count_finding_not_kept(r, (code_id)r->open.code);
+        if (r->route == ROUTE_COUNT)
+            f->file_findings--;
+    } else {
+        f->lines_not_kept++;
     }
-    if (to < end)
-        add(&text, "...");
-    if (marks.length == 0)
-        add(&marks, "^");
-    int line, column;
-    place(s, offset, &line, &column);
-    item_printf("%5d | %s\n", line, text.text);
-    item_printf("      | %s%s\n", caret_pad.text, marks.text);
+    f->notes = r->mark_notes;
+    f->fixits = r->mark_fixits;
+    f->text = r->mark_text;
+    r->is_open = false;
+    r->showing = false;
+}
+
+bool keep_pool_text(file_records *f, const char *text, text_ref *ref)
+{
+    size_t length = strlen(text);
+    if ((size_t)f->text + length > (size_t)MAX_TEXT)
+        return false;
+    put_text((uint16_t)f->text, text, (uint16_t)length);
+    *ref = { (uint16_t)f->text, (uint16_t)length };
+    f->text += (int)length;
+    return true;
+}
+
+static bool keep_text(reporter *r, const char *text, text_ref *ref)
+{
+    return keep_pool_text(r->file, text, ref);
+}
+
+// An item's two texts; false, with the item forgotten, when they do not fit.
+static bool keep_texts(reporter *r, const char *entry, const char *text)
+{
+    if ((entry && *entry && !keep_text(r, entry, &r->open.entry)) ||
+        (text && !keep_text(r, text, &r->open.text))) {
+        not_kept(r);
+        return false;
+    }
+    return true;
 }
 
 bool diagnose(reporter *r, long offset, long length, code_id code, const char *entry)
 {
     const code_info *c = &CODES[code];
-    r->showing = !r->opt->ignored[code];
-    r->at = offset;
-    if (!r->showing)
+    r->showing = false;
+    close_open(r);
+    if (r->opt->ignored[code])
         return false;
+    if (r->file->first_code == CODE_COUNT)
+        r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
     if (level == ERROR)
         r->counts->errors++;
@@ -242,45 +240,136 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
         r->counts->warnings++;
     else
         r->counts->remarks++;
-    if (first_code == CODE_COUNT)
-        first_code = code;
-    line_buf message = {};
-    add_expanded(&message, c->message);
-    begin_item(offset);
-    item_place(r->s, offset);
-    item_printf("%s: ", severity_name(level));
-    if (r->route)
-        item_printf("%s: ", r->route);
-    if (entry && *entry)
-        item_printf("%s: ", entry);
-    item_printf("%s [%s]\n", message.text, c->code);
-    if (!r->opt->quiet && offset >= 0)
-        add_source_line(r->s, offset, length);
-    else
-        caret_pad = {};
+    bool file_wide = r->route == ROUTE_COUNT;
+    if ((file_wide && r->file->file_findings == MAX_FILE_FINDINGS) ||
+        !begin_item(r, ITEM_FINDING, offset, length)) {
+        count_finding_not_kept(r, code);
+        return false;
+    }
+    if (file_wide)
+        r->file->file_findings++;
+    r->open.code = (uint8_t)code;
+    r->open.level = (uint8_t)level;
+    if (!keep_texts(r, entry, nullptr))
+        return false;
+    r->showing = true;
     return true;
 }
 
 void fixit(reporter *r, const char *replacement)
 {
-    if (!r->showing || r->opt->quiet || r->at < 0)
+    file_records *f = r->file;
+    if (!r->showing)
         return;
     line_buf b = {};
     add_escaped(&b, replacement, strlen(replacement));
-    item_printf("      | %s%s\n", caret_pad.text, b.text);
+    fixit_record fix = { r->open.offset, r->open.length, {} };
+    if (f->fixits == MAX_FIXITS || !keep_text(r, b.text, &fix.replacement)) {
+        not_kept(r);
+        return;
+    }
+    if (r->open.fixit_count == 0)
+        r->open.first_fixit = (uint16_t)f->fixits;
+    put_fixit(f->fixits++, &fix);
+    r->open.fixit_count++;
+}
+
+static void vnote(reporter *r, code_id code, const char *format, va_list args)
+{
+    file_records *f = r->file;
+    if (!r->showing)
+        return;
+    line_buf b = {};
+    vsnprintf(b.text, sizeof b.text, format, args);
+    // Runs hold no mark: a mark is the note's own.
+    bool named = strchr(b.text, CODE_MARK) != nullptr;
+    if (named != (code != CODE_COUNT))
+        internal_error(named ? "a note names a code it is not given"
+                             : "a note is given a code it does not name");
+    note_record n = { {}, (uint8_t)code };
+    if (f->notes == MAX_NOTES || !keep_text(r, b.text, &n.text)) {
+        not_kept(r);
+        return;
+    }
+    if (r->open.note_count == 0)
+        r->open.first_note = (uint16_t)f->notes;
+    put_note(f->notes++, &n);
+    r->open.note_count++;
 }
 
 void note(reporter *r, const char *format, ...)
 {
-    if (!r->showing || r->opt->quiet)
-        return;
-    line_buf b = {};
     va_list args;
     va_start(args, format);
-    b.length = vsnprintf(b.text, sizeof b.text, format, args);
+    vnote(r, CODE_COUNT, format, args);
     va_end(args);
-    item_place(r->s, r->at);
-    item_printf("note: %s\n", b.text);
+}
+
+void note_naming(reporter *r, code_id code, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vnote(r, code, format, args);
+    va_end(args);
+}
+
+void claim_chip(reporter *r, int byte)
+{
+    if (!r->showing)
+        return;
+    r->open.claim.chip_level = (int16_t)chip_level((uint8_t)byte);
+    r->open.claim.chip_byte = (int16_t)byte;
+}
+
+void claim_sent(reporter *r, int value)
+{
+    if (r->showing)
+        r->open.claim.sent = (int16_t)value;
+}
+
+void claim_channel_12(reporter *r, int row)
+{
+    if (r->showing)
+        r->open.claim.channel_12 = (int16_t)row;
+}
+
+void claim_master(reporter *r, int side, int value)
+{
+    if (r->showing)
+        r->open.claim.masters[side] = (int16_t)value;
+}
+
+// A line's item; false, counted, when it does not fit.
+static bool begin_line(reporter *r, item_kind kind, long offset)
+{
+    r->showing = false;
+    if (begin_item(r, kind, offset, 0))
+        return true;
+    r->file->lines_not_kept++;
+    return false;
+}
+
+void read_line(reporter *r, long offset, const char *entry, const char *action, int chip_byte)
+{
+    if (!begin_line(r, ITEM_READ, offset) || !keep_texts(r, entry, action))
+        return;
+    if (chip_byte >= 0) {
+        r->open.claim.chip_level = (int16_t)chip_level((uint8_t)chip_byte);
+        r->open.claim.chip_byte = (int16_t)chip_byte;
+    }
+    close_open(r);
+}
+
+void probe_line(reporter *r, const char *text)
+{
+    if (begin_line(r, ITEM_PROBE, -1) && keep_texts(r, nullptr, text))
+        close_open(r);
+}
+
+void unread_line(reporter *r, long offset, const char *entry, const char *text)
+{
+    if (begin_line(r, ITEM_UNREAD, offset) && keep_texts(r, entry, text))
+        close_open(r);
 }
 
 void line_at(reporter *r, long offset, const char *format, ...)
@@ -288,43 +377,95 @@ void line_at(reporter *r, long offset, const char *format, ...)
     line_buf b = {};
     va_list args;
     va_start(args, format);
-    b.length = vsnprintf(b.text, sizeof b.text, format, args);
+    vsnprintf(b.text, sizeof b.text, format, args);
     va_end(args);
-    begin_item(offset);
-    item_place(r->s, offset);
-    item_printf("%s\n", b.text);
+    if (begin_line(r, ITEM_LINE, offset) && keep_texts(r, nullptr, b.text))
+        close_open(r);
 }
 
-void flush(reporter *)
+// The items since group_start sorted by place, an insertion sort, stable:
+// items at one place keep their order.
+static void sort_group(file_records *f)
 {
-    // An insertion sort, stable: items at one place keep their order.
-    for (int i = 1; i < item_count; i++) {
-        item moving = items[i];
+    item moving, before;
+    for (int i = f->group_start + 1; i < f->items; i++) {
+        get_item(i, &moving);
         int j = i;
-        for (; j > 0 && items[j - 1].offset > moving.offset; j--)
-            items[j] = items[j - 1];
-        items[j] = moving;
+        for (; j > f->group_start; j--) {
+            get_item(j - 1, &before);
+            if (before.offset <= moving.offset)
+                break;
+            put_item(j, &before);
+        }
+        if (j != i)
+            put_item(j, &moving);
     }
-    for (int i = 0; i < item_count; i++)
-        arena_write(items[i].start, items[i].length);
-    discard(nullptr);
 }
 
-void discard(reporter *)
+void flush(reporter *r)
 {
-    item_count = 0;
-    arena_used = 0;
+    close_open(r);
+    sort_group(r->file);
+    r->file->group_start = r->file->items;
 }
+
+void discard(reporter *r)
+{
+    file_records *f = r->file;
+    r->is_open = false;
+    r->showing = false;
+    f->items = f->notes = f->fixits = f->text = f->group_start = f->file_findings = 0;
+}
+
+// The run's output.
+static output_format format;
+static code_id first_code = CODE_COUNT;
 
 void start_report(void)
 {
+    format = FORMAT_TEXT;
     first_code = CODE_COUNT;
+    start_json();
 }
 
-void print_explain_hint(void)
+void set_report_format(output_format f)
 {
-    if (first_code != CODE_COUNT)
+    format = f;
+}
+
+output_format report_format(void)
+{
+    return format;
+}
+
+void render_file(const file_records *f, const options *opt)
+{
+    if (f->first_code != CODE_COUNT && first_code == CODE_COUNT)
+        first_code = f->first_code;
+    if (format == FORMAT_JSON)
+        render_json(f, opt);
+    else
+        render_text(f, opt);
+}
+
+void render_unread(const char *path, const char *problem, int status, bool quiet)
+{
+    if (format == FORMAT_JSON) {
+        render_json_unread(path, problem, status);
+        return;
+    }
+    print_file_error(path, problem);
+    if (!quiet)
+        out("%s: not checked\n", path);
+}
+
+int end_report(const options *opt, int status)
+{
+    if (format == FORMAT_JSON)
+        end_json(status, first_code);
+    else if (!opt->quiet && first_code != CODE_COUNT)
         out("for more on a code, try mixcheck --explain %s\n", CODES[first_code].code);
+    return status;
 }
 
 void print_file_error(const char *path, const char *text)
@@ -335,7 +476,7 @@ void print_file_error(const char *path, const char *text)
 void internal_error(const char *what)
 {
     err("mixcheck: internal limit: %s\n", what);
-    exit_program(70);
+    exit_program(EXIT_INTERNAL);
     for (;;) {
     }
 }

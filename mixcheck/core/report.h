@@ -1,17 +1,20 @@
 #ifndef MIXCHECK_CORE_REPORT_H
 #define MIXCHECK_CORE_REPORT_H
 
-// The checker's own lines: a bounded line buffer, the one escaping of text
-// from the file, the diagnostics with their source line, underline, fix-it
-// and notes, sorted by place, and the end of the program on a fault of its
-// own. Everything the checker prints goes through write_out (diagnostics,
-// tables, summaries) or write_err (problems with the command or a file),
-// which the front end sets.
+// The checker's findings as they are made: a bounded line buffer, the file
+// text marked as the records keep it (records.h), and the reporter, which
+// turns what the wording finds into a file's records. Everything the
+// checker prints goes through write_out (the renderers' lines, tables and
+// summaries, --help) or write_err (problems with the command or a file),
+// which the front end sets; and the end of the program on a fault of its
+// own.
 
 #include <stddef.h>
 
 #include "mixcheck/core/codes.h"
+#include "mixcheck/core/options.h"
 #include "mixcheck/core/record.h"
+#include "mixcheck/core/records.h"
 #include "mixcheck/core/source.h"
 
 const int LINE_SIZE = 512;
@@ -29,10 +32,11 @@ struct line_buf {
 };
 
 void add(line_buf *b, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// length bytes of text from the file as they stand, with bytes that would
-// not show escaped as \xNN.
+void add_char(line_buf *b, char c);
+// length bytes of text from the file (or of a name) as they stand, as a
+// run of a record's text.
 void add_escaped(line_buf *b, const char *text, size_t length);
-// A token store's text, escaped; "" when it is empty.
+// A token store's text as a run; "" when it is empty.
 void add_text(line_buf *b, const char *text);
 // A text of the code table, its @NAME@ marks filled in.
 void add_expanded(line_buf *b, const char *text);
@@ -40,63 +44,82 @@ void add_expanded(line_buf *b, const char *text);
 void out(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void err(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-struct options {
-    bool quiet;                 // only the first lines of diagnostics
-    bool verbose;               // every entry read, with its port bytes
-    bool levels;                // the card's state after each route
-    bool fix;
-    bool routes[ROUTE_COUNT];
-    bool ignored[CODE_COUNT];   // --ignore
-};
-
-// What the lines about one file's route said, for its summary.
-struct route_counts {
-    int echoes;
-    int remarks;
-    int warnings;
-    int errors;
-};
-
-// The diagnostics of one route run (or of the file itself, or of one
-// --fix). Each is a first line FILE:LINE:COL: warning: ROUTE: ENTRY:
-// message [MXnnn], the source line with the word underlined, a fix-it line
-// when one is offered, then its notes. They are kept until flush, which
-// prints them sorted by place. An ignored code prints nothing and counts
-// nothing; under --quiet only the first line is printed.
+// Writes one file's records: the file's own findings, or one route run's,
+// or one --fix's. A finding is kept with its place, its underline's
+// length, its entry and the code; then its fix-its, notes and claims, one
+// call each. Items are sorted by place within a group; flush ends a group.
+// An ignored code keeps nothing and counts nothing; a finding past the
+// caps (records.h) is counted, not kept.
 struct reporter {
     const options *opt;
-    source *s;
-    const char *route;          // null: none named
+    file_records *file;
+    uint8_t route;              // ROUTE_COUNT: none
     route_counts *counts;
     severity remark_level;      // what a remark code is reported as
     bool all_errors;            // --fix: every code stops the fix
-    bool showing;               // the last diagnostic is being printed
-    long at;                    // and its place
+    bool showing;               // the last finding is kept: its notes go with it
+    int16_t read;               // the route's read being told, for claims; NO_CLAIM: none
+    item open;                  // the last item, until the next one or the group's end
+    bool is_open;
+    // The arrays' use when the open item began, to forget it whole when
+    // its notes do not fit.
+    int mark_notes;
+    int mark_fixits;
+    int mark_text;
 };
 
-void init_reporter(reporter *r, const options *opt, source *s, const char *route,
+// A file's records emptied, for the file whose bytes s holds.
+void start_records(file_records *f, source *s);
+// Text into the file's pool; false when it does not fit.
+bool keep_pool_text(file_records *f, const char *text, text_ref *ref);
+void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t route,
                    route_counts *counts);
-// False when the code is ignored, so its notes need not be built. length:
-// the bytes of the word to underline from offset.
+// False when the finding is not kept, so its notes need not be built.
+// length: the bytes of the word to underline from offset.
 bool diagnose(reporter *r, long offset, long length, code_id code, const char *entry);
-// The fix-it line under the underline: what to write in place of the word.
+// What to write in place of the finding's word.
 void fixit(reporter *r, const char *replacement);
 void note(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// A line of its own at a place: --verbose's entry lines, --fix's fixed:
-// lines. Sorted with the diagnostics.
+// A note that names a code: its text holds CODE_HERE where "[MXnnn]"
+// stands, and the code is given here, so that no text types one. With
+// CODE_COUNT it is a note like any other, which holds no CODE_HERE.
+#define CODE_HERE "\x05"
+void note_naming(reporter *r, code_id code, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The last finding's claims, as its notes word them.
+void claim_chip(reporter *r, int byte);        // "level N": chip_level(byte)
+void claim_sent(reporter *r, int value);       // "sent as N"
+void claim_channel_12(reporter *r, int row);   // "channel 12 gets N"
+void claim_master(reporter *r, int side, int value);    // or NOT_SENT
+// --verbose: the entry the route read at offset, as read, and what the
+// route did; chip_byte: the byte it wrote to the chip, or -1.
+void read_line(reporter *r, long offset, const char *entry, const char *action, int chip_byte);
+void probe_line(reporter *r, const char *text);
+// --verbose: an entry the route never read, and what the note says of it.
+void unread_line(reporter *r, long offset, const char *entry, const char *text);
+// A line of text alone at a place: --fix's fixed: lines, a count of lines
+// not shown.
 void line_at(reporter *r, long offset, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// Prints what is kept, sorted by place (a place before the file's first
-// byte, -1, for the file as a whole), and forgets it. discard forgets it
-// unprinted.
+// The group ends: what comes after is sorted apart. discard forgets every
+// item of the file.
 void flush(reporter *r);
 void discard(reporter *r);
 
-// The closing line after all files, when a diagnostic was printed: the
-// first code shown, with --explain. start_report forgets the codes shown,
-// so that a command run again in one process (the fuzzers) starts afresh.
-void print_explain_hint(void);
+// The output of one run of the program: its format, which parse_command
+// sets, the first code shown (for the closing line) and JSON's document
+// around the files. start_report starts afresh, for a command run again in
+// one process (the fuzzers).
 void start_report(void);
+void set_report_format(output_format format);
+output_format report_format(void);
+// The file's lines, in the run's format.
+void render_file(const file_records *f, const options *opt);
+// A file that was not read, or too large: why, and its status.
+void render_unread(const char *path, const char *problem, int status, bool quiet);
+// After the files: the closing line that names the first code found, with
+// --explain; or the JSON document's end. Returns status.
+int end_report(const options *opt, int status);
 
 void print_file_error(const char *path, const char *text);
 [[noreturn]] void internal_error(const char *what);

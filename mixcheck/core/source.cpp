@@ -1,4 +1,5 @@
-// The source map: the line and column of a byte offset in a mix file.
+// The source map: the line and column of a byte offset in a mix file, and
+// the part of its line shown.
 
 #include "mixcheck/core/source.h"
 
@@ -33,4 +34,20 @@ void place(source *s, long offset, int *line, int *column)
     s->cached_column = c;
     *line = l;
     *column = c;
+}
+
+void find_excerpt(const source *s, long offset, excerpt *e)
+{
+    long start = offset < s->size ? offset : s->size;
+    while (start > 0 && s->bytes[start - 1] != '\n' && s->bytes[start - 1] != '\r')
+        start--;
+    long end = start;
+    while (end < s->size && s->bytes[end] != '\n' && s->bytes[end] != '\r')
+        end++;
+    long from = start, to = end;
+    if (offset - from > EXCERPT_BYTES / 2)
+        from = offset - EXCERPT_BYTES / 2;
+    if (to - from > EXCERPT_BYTES)
+        to = from + EXCERPT_BYTES;
+    *e = { start, end, from, to };
 }

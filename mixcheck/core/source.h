@@ -18,4 +18,14 @@ void init_source(source *s, const char *path, const unsigned char *bytes, long s
 // one line.
 void place(source *s, long offset, int *line, int *column);
 
+// The part of the line that holds offset shown under a diagnostic: the
+// bytes [from, to), a window of EXCERPT_BYTES around offset when the line,
+// [start, end), is longer.
+const int EXCERPT_BYTES = 64;
+struct excerpt {
+    long start, end;
+    long from, to;
+};
+void find_excerpt(const source *s, long offset, excerpt *e);
+
 #endif

@@ -1,5 +1,4 @@
-// What the wording files share: the gate every route diagnostic passes,
-// and what a record says, put into words.
+// What the wording files share: what a record says, put into words.
 
 #include <stdio.h>
 #include <string.h>
@@ -11,18 +10,6 @@
 const char *route_title(route_kind route)
 {
     return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
-}
-
-bool report(wording *w, long offset, long length, code_id code, const char *entry)
-{
-    bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
-    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
-        if (!w->opt->ignored[code])
-            w->hidden++;
-        w->rep.showing = false;
-        return false;
-    }
-    return diagnose(&w->rep, offset, length, code, entry);
 }
 
 void add_place(line_buf *b, wording *w, long offset)
@@ -126,9 +113,9 @@ long written_number(const source *s, const number_info *n)
     return negative ? -value : value;
 }
 
-void info_line(wording *w, long offset, const char *text)
+void info_line(wording *w, long offset, const char *entry, const char *action, int chip_byte)
 {
     if (w->opt->verbose)
-        line_at(&w->rep, offset, "%s", text);
+        read_line(&w->rep, offset, entry, action, chip_byte);
 }
 

@@ -1,25 +1,16 @@
-// The core's kept lines (core/arena.h) in the far area: the data segment
-// has no room for them.
+// The core's records (core/arena.h) in the far area: the data segment has
+// no room for them.
 
 #include "dos/far.h"
 #include "mixcheck/core/arena.h"
-#include "mixcheck/core/report.h"
 #include "mixcheck/dos/front.h"
 
-void arena_store(int at, const char *text, int length)
+void arena_store(unsigned at, const void *from, unsigned length)
 {
-    far_put(far_segment(), (uint16_t)(FAR_ARENA_OFFSET + at), text, (uint16_t)length);
+    far_put(far_segment(), (uint16_t)(FAR_ARENA_OFFSET + at), from, (uint16_t)length);
 }
 
-// Through a small buffer: write_out takes near text.
-void arena_write(int at, int length)
+void arena_load(void *to, unsigned at, unsigned length)
 {
-    static char piece[128];
-    while (length > 0) {
-        int n = length < (int)sizeof piece ? length : (int)sizeof piece;
-        far_get(piece, far_segment(), (uint16_t)(FAR_ARENA_OFFSET + at), (uint16_t)n);
-        write_out(piece, (size_t)n);
-        at += n;
-        length -= n;
-    }
+    far_get(to, far_segment(), (uint16_t)(FAR_ARENA_OFFSET + at), (uint16_t)length);
 }

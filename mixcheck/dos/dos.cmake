@@ -11,16 +11,15 @@ set(DOS_EXE ${CMAKE_BINARY_DIR}/MIXCHECK.EXE)
 set(DOS_EXE ${DOS_EXE} PARENT_SCOPE)    # for the packages
 set(DOS_EXE_LD ${DOS_DIR}/mixcheck.ld)
 # The stack, at the top of the data segment, and what is kept of it for
-# the interrupts and DOS calls that run on it. 7,936 bytes: the deepest
-# chain (about 7,050) and the margin, in what .rodata and .bss leave.
-set(DOS_EXE_STACK 0x1F00)
+# the interrupts and DOS calls that run on it.
+set(DOS_EXE_STACK 0x2000)
 set(DOS_EXE_STACK_MARGIN 512)
 # The functions the program calls through pointers: the core's writers and
 # exit, --fix's emit, the reader's observer.
 set(DOS_EXE_INDIRECT
   write_stdout,write_stderr,end_program,keep,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
 
-# The core's kept lines go to the front end's far area, not core/arena.cpp.
+# The core's records go to the front end's far area, not core/arena.cpp.
 set(MIXCHECK_DOS_CORE_SOURCES ${MIXCHECK_CORE_SOURCES})
 list(REMOVE_ITEM MIXCHECK_DOS_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/arena.cpp)
 add_executable(mixcheck_dos

@@ -20,7 +20,7 @@ const int FILE_BYTES_SIZE = MAX_FILE_SIZE + 1;
 extern unsigned char file_bytes[FILE_BYTES_SIZE];
 
 // The far area past the stack (dos/mixcheck.ld's FAR_SIZE): the core's
-// kept lines (arena.cpp), the list of files to do, the mended text of a
+// records (arena.cpp), the list of files to do, the mended text of a
 // --fix, the .BAK names a --fix filled.
 const uint16_t FAR_ARENA_OFFSET = 0;
 const uint16_t FAR_LIST_OFFSET = FAR_ARENA_OFFSET + ARENA_SIZE;

@@ -262,9 +262,7 @@ static int check_files(const command *c)
         }
         status = worse(status, check_file(&c->opt, path, file_bytes, size, !is_stdin(path)));
     }
-    if (!c->opt.quiet)
-        print_explain_hint();
-    return status;
+    return end_report(&c->opt, status);
 }
 
 static char help_word[] = "--help";

@@ -1,11 +1,12 @@
 // libFuzzer target fuzz.mixcheck: the checker itself, in process, on each
-// input taken as a mix file, on both routes. Beyond what the sanitizers
-// catch it holds:
+// input taken as a mix file, on both routes, read through --format json.
+// Beyond what the sanitizers catch it holds:
 // - the run ends (a call to exit, such as an internal limit's 70, is a
-//   finding), with status 0, 1 or 2;
-// - each route's summary counts exactly the warning, error and remark
-//   lines printed for that route and for the file as a whole;
-// - every warning, error and remark line ends in a code of the table;
+//   finding), with status 0, 1 or 2, which the document gives too, and
+//   the document is one JSON document (mixcheck/tests/soundness/json.h);
+// - each route's summary counts exactly the findings of that route and of
+//   the file as a whole, by severity, and those the caps left out;
+// - every finding has a code of the table, with its severity;
 // - --fix, into memory, either refuses, or gives a text that is clean on
 //   the register-port route and, when the input ran that route to its end,
 //   sends the same register bytes;
@@ -35,6 +36,7 @@
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/fix.h"
 #include "mixcheck/host/host.h"
+#include "mixcheck/tests/soundness/json.h"
 #include "mixcheck/tests/soundness/judge.h"
 #include "tests/support/xorshift.h"
 
@@ -77,7 +79,7 @@ static void no_exit(int status)
 static int run_mixcheck(std::initializer_list<const char *> args, std::string *text)
 {
     output.clear();
-    char *argv[8];
+    char *argv[10];
     int argc = 0;
     argv[argc++] = (char *)"mixcheck";
     for (const char *a : args)
@@ -88,78 +90,56 @@ static int run_mixcheck(std::initializer_list<const char *> args, std::string *t
     return status;
 }
 
-struct tally {
-    int warnings, errors, remarks;
-};
-
-static bool ends_with(const std::string &s, const std::string &end)
+// The document of a run, read; its one file's object.
+static const json::value &file_of(const json::value &doc, int status, const std::string &text)
 {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    if (doc["schema_version"].num() != 1 || doc["exit_status"].num() != status ||
+        doc["files"].items.size() != 1 || doc["files"].items[0]["exit_status"].num() != status)
+        broken("a document whose version, file or status is not the run's", text);
+    return doc["files"].items[0];
 }
 
-// The number just before word in a summary line, or -1.
-static int number_before(const std::string &line, const char *word)
+static json::value read_document(const std::string &text)
 {
-    size_t at = line.rfind(word);
-    if (at == std::string::npos)
-        return -1;
-    size_t digits = at;
-    while (digits > 0 && line[digits - 1] >= '0' && line[digits - 1] <= '9')
-        digits--;
-    return digits == at ? -1 : atoi(line.c_str() + digits);
+    json::value doc;
+    std::string error;
+    if (!json::parse(text, &doc, &error))
+        broken(("not one JSON document: " + error).c_str(), text);
+    return doc;
 }
 
-// The diagnostic lines of each route and of the file, checked for their
-// codes, and each summary's counts against them.
-static void check_lines(const std::string &text)
+// Each finding's code and severity, and each summary's counts against the
+// findings of its route and of the file.
+static void check_counts(const json::value &file, const std::string &text)
 {
-    const char *titles[2] = { "register-port route", "DSP-command route" };
-    tally seen[3] = {};             // the two routes, then the file as a whole
-    int summaries = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            broken("a line without a line end", text);
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.compare(0, input_path.size(), input_path) != 0)
-            continue;                   // a source line, its underline or a fix-it
-        std::string rest = line.substr(input_path.size());
-        bool summary = rest.find(" sent (probe included), ") != std::string::npos;
-        for (int route = 0; route < 2 && summary; route++) {
-            std::string head = std::string(": ") + titles[route] + ": ";
-            if (rest.compare(0, head.size(), head) != 0)
-                continue;
-            if (number_before(rest, " warning") != seen[route].warnings + seen[2].warnings ||
-                number_before(rest, " error") != seen[route].errors + seen[2].errors ||
-                number_before(rest, " remark") != seen[route].remarks + seen[2].remarks)
-                broken("a summary whose counts differ from its lines", text);
-            summaries++;
-        }
-        if (summary)
-            continue;
-        size_t w = rest.find(": warning: "), x = rest.find(": error: "),
-               r = rest.find(": remark: ");
-        size_t at = std::min(w, std::min(x, r));
-        if (at == std::string::npos || rest.find(": note: ") < at)
-            continue;
-        int kind = at == x ? 1 : at == w ? 0 : 2;
-        std::string after = rest.substr(at + (kind == 1 ? 9 : kind == 0 ? 11 : 10));
-        int route = 2;
-        for (int t = 0; t < 2; t++)
-            if (after.compare(0, strlen(titles[t]) + 2, std::string(titles[t]) + ": ") == 0)
-                route = t;
-        bool coded = false;
-        for (const code_info &c : CODES)
-            coded = coded || ends_with(line, std::string(" [") + c.code + "]");
-        if (!coded)
-            broken("a diagnostic without a code", text);
-        (kind == 1 ? seen[route].errors : kind == 0 ? seen[route].warnings
-                                                    : seen[route].remarks)++;
+    const char *const ROUTES[2] = { "register", "dsp" };
+    int seen[3][3] = {};            // by route (the file's own last), by severity
+    for (const json::value &f : file["findings"].items) {
+        code_id code = find_code(f["code"].text.c_str());
+        if (code == CODE_COUNT || f["code"].text != CODES[code].code)
+            broken("a finding without a code of the table", text);
+        if (f["severity"].text != severity_name(CODES[code].level))
+            broken("a finding whose severity is not its code's", text);
+        int route = f["route"].is_null() ? 2 : f["route"].text == ROUTES[0] ? 0 : 1;
+        seen[route][CODES[code].level]++;
     }
-    if (summaries != 2)
+    for (const json::value &n : file["not_kept"].items) {
+        code_id code = find_code(n["code"].text.c_str());
+        if (code == CODE_COUNT || n["count"].num() <= 0)
+            broken("a count of findings not kept without a code", text);
+        int route = n["route"].is_null() ? 2 : n["route"].text == ROUTES[0] ? 0 : 1;
+        seen[route][CODES[code].level] += (int)n["count"].num();
+    }
+    const json::value &routes = file["routes"];
+    if (routes.items.size() != 2)
         broken("not one summary per route", text);
+    for (int r = 0; r < 2; r++) {
+        const json::value &s = routes.items[(size_t)r];
+        if (s["route"].text != ROUTES[r] || s["warnings"].num() != seen[r][WARNING] + seen[2][WARNING] ||
+            s["errors"].num() != seen[r][ERROR] + seen[2][ERROR] ||
+            s["remarks"].num() != seen[r][REMARK] + seen[2][REMARK])
+            broken("a summary whose counts differ from its findings", text);
+    }
 }
 
 // The register bytes a route run sent, in order.
@@ -185,16 +165,20 @@ static void keep(void *, const char *text, long length)
 
 static void check_fix(const uint8_t *data, size_t size)
 {
+    start_report();
     source s;
     init_source(&s, "f.mix", data, (long)size);
     options opt = {};
     route_counts counts = {};
+    static file_records records;
+    start_records(&records, &s);
     reporter rep;
-    init_reporter(&rep, &opt, &s, nullptr, &counts);
+    init_reporter(&rep, &opt, &records, ROUTE_COUNT, &counts);
     mended.clear();
     output.clear();
     fix_result result = plan_fix(&rep, &s, true, keep, nullptr);
     flush(&rep);
+    render_file(&records, &opt);
     if (!result.mended)
         return;
     if (mended.size() > MAX_FILE_SIZE)
@@ -251,15 +235,17 @@ static void check_soundness(const uint8_t *data, size_t size)
                                         route_trace(data, size, ROUTE_DSP) };
     for (int o = 0; o < 3; o++) {
         std::string text;
-        int status = run_mixcheck({ "--route", OPTIONS[o], "--levels", "--verbose",
-                                    input_path.c_str() },
+        int status = run_mixcheck({ "--format", "json", "--route", OPTIONS[o], "--levels",
+                                    "--verbose", input_path.c_str() },
                                   &text);
         bool asked[2] = { o != 1, o != 0 };
         const std::vector<std::string> *traces[2] = { asked[0] ? &own[0] : nullptr,
                                                       asked[1] ? &own[1] : nullptr };
         judge::tally count;
         std::vector<std::string> problems;
-        judge::judge_output(input_path, bytes, text, traces, &count, &problems);
+        json::value doc = read_document(text);
+        judge::judge_json(input_path, bytes, file_of(doc, status, text), traces, &count,
+                          &problems);
         std::string head = std::string("--route ") + OPTIONS[o] + ": ";
         if (!problems.empty())
             broken((head + problems[0]).c_str(), text);
@@ -405,10 +391,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     write_file(input_path, data, size);
     std::string text;
-    int status = run_mixcheck({ input_path.c_str() }, &text);
+    int status = run_mixcheck({ "--format", "json", input_path.c_str() }, &text);
     if (status != EXIT_CLEAN && status != EXIT_WARNINGS && status != EXIT_STOPPED)
         broken("an exit status other than 0, 1 or 2", text);
-    check_lines(text);
+    json::value doc = read_document(text);
+    check_counts(file_of(doc, status, text), text);
     check_fix(data, size);
     check_soundness(data, size);
     return 0;

@@ -19,7 +19,8 @@
 #  3. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
 #     build/mixload's port trace on the matching simulated card; and the
-#     route's summary must count its warning: and error: lines as printed.
+#     route's summary must count its warning: and error: lines as printed,
+#     with those a coded note says are past the caps.
 #
 # A case file carries its command and what the output must hold, as an
 # LLVM lit test does. It opens with lines beginning with "#", the first
@@ -482,10 +483,17 @@ for mix in "$work"/*.mix "$work"/*.MIX; do
             2>"$work/stderr")
         (cd "$work" && "$mixcheck" --route "$card" "$file" >"$work/out" 2>>"$work/stderr")
         shown_bytes <"$work/verbose" >"$work/shown"
+        # Past the caps a finding is counted, not shown: a coded note says
+        # how many, of a code whose severity --explain gives.
+        past=$(sed -n 's/^[^ ]*: note: \([A-Za-z -]*route: \)\{0,1\}\([0-9]*\) more diagnostics\{0,1\} \[\(MX[0-9]*\)\] past what mixcheck keeps of one file.*/\2 \3/p' \
+            "$work/out" | while read -r n past_code; do
+                echo "$n $("$mixcheck" --explain "$past_code" | sed -n '1s/^MX[0-9]* (\([a-z]*\)).*/\1/p')"
+            done)
+        not_shown() { echo "$past" | awk -v s="$1" '$2 == s { n += $1 } END { print n + 0 }'; }
         counted=$(printf '%d warnings, %d errors, %d remarks' \
-            "$(grep -c '^[^ ]*: warning: .* \[MX[0-9]*\]$' "$work/out")" \
-            "$(grep -c '^[^ ]*: error: .* \[MX[0-9]*\]$' "$work/out")" \
-            "$(grep -c '^[^ ]*: remark: .* \[MX[0-9]*\]$' "$work/out")")
+            "$(($(grep -c '^[^ ]*: warning: .* \[MX[0-9]*\]$' "$work/out") + $(not_shown warning)))" \
+            "$(($(grep -c '^[^ ]*: error: .* \[MX[0-9]*\]$' "$work/out") + $(not_shown error)))" \
+            "$(($(grep -c '^[^ ]*: remark: .* \[MX[0-9]*\]$' "$work/out") + $(not_shown remark)))")
         summary=$(grep ' sent (probe included), ' "$work/out" | tail -n 1 |
             grep -o '[0-9]* warnings\{0,1\}, [0-9]* errors\{0,1\}, [0-9]* remarks\{0,1\}' |
             sed 's/warning,/warnings,/; s/error,/errors,/; s/remark$/remarks/')

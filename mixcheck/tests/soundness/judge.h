@@ -1,14 +1,17 @@
 #ifndef MIXCHECK_TESTS_SOUNDNESS_JUDGE_H
 #define MIXCHECK_TESTS_SOUNDNESS_JUDGE_H
 
-// Judges mixcheck's output on a mix file against what the card got, with
-// nothing of the checker's own: the words a user reads, the layouts a
+// Judges mixcheck's findings on a mix file against what the card got,
+// with nothing of the checker's own: the words a user reads, the layouts a
 // clean file must have and the canonical file made from them, a decoder of
 // port traces written from the chip's byte layout and the DSP's 25 level
 // rows, a model of where each read of the program's reader starts, and the
-// checks of --levels tables and of the notes' "sent as N" and "level N"
-// claims. Header only, so that both mixcheck.soundness and fuzz.mixcheck
-// (built by clang from a fixed list of sources) include it.
+// checks of --format json's values: the --levels tables, the reads of
+// --verbose and the level each claims, and what each finding claims the
+// card gets (its notes' "sent as N", "level N" and the layout's masters).
+// That the JSON says what the text says is mixcheck.json_text's to show.
+// Header only, so that both mixcheck.soundness and fuzz.mixcheck (built by
+// clang from a fixed list of sources) include it.
 
 #include <ctype.h>
 #include <stdio.h>
@@ -18,6 +21,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "json.h"
 
 namespace judge {
 
@@ -438,7 +443,14 @@ struct read_at {
     bool number;                // a number was read
     bool at_end;                // the read reached the end of the file
     std::string place;          // "L:C", filled by set_places
+    std::string entry;          // as JSON gives it: the stored bytes themselves
 };
+
+// A token store's bytes as an entry names them: "" when empty.
+inline std::string stored_text(const std::string &stored)
+{
+    return stored.empty() ? "\"\"" : stored;
+}
 
 struct reader {
     const std::string &bytes;
@@ -506,26 +518,25 @@ inline std::vector<read_at> model_reads(const std::string &bytes, read_at *heade
     long at, second_at;
     bool got = r.word(&first, &at);
     header->offset = at;
-    header->shown = "(end of file)";
-    if (got)
-        header->shown = shown_text(first) + " " +
-                        (r.word(&second, &second_at) ? shown_text(second) : "(end of file)");
+    header->shown = header->entry = "(end of file)";
+    if (got) {
+        bool both = r.word(&second, &second_at);
+        header->shown = shown_text(first) + " " + (both ? shown_text(second) : "(end of file)");
+        header->entry = stored_text(first) + " " + (both ? stored_text(second) : "(end of file)");
+    }
     std::vector<read_at> reads;
     for (int i = 0; i < count || r.skip() >= 0; i++) {
         std::string name;
         int value;
         if (!r.word(&name, &at)) {
-            reads.push_back({ (long)bytes.size(), "(end of file)", false, true, "" });
+            reads.push_back({ (long)bytes.size(), "(end of file)", false, true, "",
+                              "(end of file)" });
             continue;
         }
-        std::string shown = shown_text(name);
         bool end;
         bool number = r.number(&value, &end);
-        if (number)
-            shown += " " + std::to_string(value);
-        else
-            shown += " (no number)";
-        reads.push_back({ at, shown, number, end, "" });
+        std::string tail = number ? " " + std::to_string(value) : " (no number)";
+        reads.push_back({ at, shown_text(name) + tail, number, end, "", stored_text(name) + tail });
     }
     return reads;
 }
@@ -578,13 +589,13 @@ inline void set_places(const std::string &bytes, read_at *header, std::vector<re
 
 enum route { REGISTER, DSP };
 
+const char *const ROUTE_NAME[2] = { "register", "dsp" };
 const char *const ROUTE_TITLE[2] = { "register-port route", "DSP-command route" };
 
 struct tally {
     long levels_rows = 0;
-    long claims = 0;            // in notes
-    long line_levels = 0;       // "level N" in the register-port route's entry lines
-    long skipped = 0;           // "level N" in notes of files whose entries read so
+    long claims = 0;            // in findings
+    long line_levels = 0;       // levels in the register-port route's reads
 };
 
 inline bool starts_with(const std::string &s, const std::string &head)
@@ -611,112 +622,20 @@ inline std::vector<std::string> split_lines(const std::string &text)
     return lines;
 }
 
-inline std::vector<std::string> fields(const std::string &line)
-{
-    std::vector<std::string> out;
-    for (const word &w : split_words(line))
-        out.push_back(w.text);
-    return out;
-}
-
-// A line's text after "PATH:L:C: ", with *at set to "L:C"; or after
-// "PATH: " with *at empty. False for any other line.
-inline bool after_place(const std::string &line, const std::string &path, std::string *at,
-                        std::string *rest)
-{
-    if (!starts_with(line, path + ":"))
-        return false;
-    size_t i = path.size() + 1;
-    if (i < line.size() && line[i] == ' ') {
-        at->clear();
-        *rest = line.substr(i + 1);
-        return true;
-    }
-    size_t colon = line.find(':', i);
-    size_t colon2 = colon == std::string::npos ? colon : line.find(':', colon + 1);
-    if (colon2 == std::string::npos || colon2 + 1 >= line.size() || line[colon2 + 1] != ' ')
-        return false;
-    for (size_t k = i; k < colon2; k++)
-        if (k != colon && (line[k] < '0' || line[k] > '9'))
-            return false;
-    *at = line.substr(i, colon2 - i);
-    *rest = line.substr(colon2 + 2);
-    return true;
-}
-
-// The note's text with quoted file text ("...") taken out, so that words
-// of the file never read as claims.
-inline std::string unquoted(const std::string &text)
-{
-    std::string out;
-    bool in = false;
-    for (char c : text) {
-        if (c == '"')
-            in = !in;
-        else if (!in)
-            out += c;
-    }
-    return out;
-}
-
-// Every N in "KEY N" (an optional '-', digits) in text.
-inline std::vector<long> numbers_after(const std::string &text, const std::string &key)
-{
-    std::vector<long> out;
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        size_t i = at + key.size();
-        bool negative = i < text.size() && text[i] == '-';
-        if (negative)
-            i++;
-        size_t start = i;
-        long v = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v < SATURATE)
-            v = v * 10 + (text[i++] - '0');
-        if (i > start)
-            out.push_back(negative ? -v : v);
-    }
-    return out;
-}
-
-// "level N" with N 0..7 and a word boundary after it.
-inline std::vector<int> levels_claimed(const std::string &text)
-{
-    std::vector<int> out;
-    const std::string key = "level ";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        if (at > 0 && (isalnum((unsigned char)text[at - 1]) || text[at - 1] == '_'))
-            continue;
-        size_t i = at + key.size();
-        if (i >= text.size() || text[i] < '0' || text[i] > '7')
-            continue;
-        if (i + 1 < text.size() && (isalnum((unsigned char)text[i + 1]) || text[i + 1] == '_'))
-            continue;
-        out.push_back(text[i] - '0');
-    }
-    return out;
-}
-
-// What one route's section of the output is judged against.
+// What one route's part of the document is judged against.
 struct route_facts {
     route which;
     const std::string *bytes;
-    std::vector<read_at> reads;     // entry k's read, the route's k-th
+    std::vector<read_at> reads;     // entry k's read, the route's k-th after the header
     read_at header;
     chip_state chip;
     dsp_state dsp;
-    // An entry of the file itself reads "level N": the notes that name it
-    // (the entries never read, "after ENTRY at L:C") hold that text too,
-    // so their "level N" claims are not taken.
-    bool level_words = false;
 };
 
 struct judging {
     tally *count;
     std::vector<std::string> *problems;
     route_facts *current = nullptr;
-    int info_lines = 0;             // the header's, then one per entry
-    int entry = -2;                 // -2 none, -1 the header, else entry k
-    bool probe_seen[2] = { false, false };
 };
 
 inline void problem(judging *j, const std::string &text)
@@ -734,356 +653,296 @@ inline std::string entry_name(int k, route which)
                                                    : std::string());
 }
 
-// The read whose entry line comes next: the header's, then entry k's, in
-// the order the route read them; null past the last.
-inline const read_at *next_read(const judging *j)
+inline std::string got(int v)
 {
-    int index = j->info_lines - 1;
-    const route_facts *f = j->current;
-    return index < 0 ? &f->header : index < (int)f->reads.size() ? &f->reads[(size_t)index]
-                                                                 : nullptr;
+    return v == NOT_SET ? std::string("nothing") : std::to_string(v);
 }
 
-// Whether a line is the next read's own line: at the place where my model
-// starts that read, and opening with the entry as read. (The entry's words
-// come from the file, so the line cannot be told by how it begins alone.)
-inline bool is_entry_line(const judging *j, const std::string &at, const std::string &rest)
+// The route's read at index (0 the header), or null past the model's.
+inline const read_at *read_of(const route_facts *f, long index)
 {
-    const read_at *r = next_read(j);
-    return r && at == r->place && starts_with(rest, r->shown + ": ");
+    if (index == 0)
+        return &f->header;
+    return index > 0 && index <= (long)f->reads.size() ? &f->reads[(size_t)index - 1] : nullptr;
 }
 
-// The length of "ENTRY: " that opens the next read's line.
-inline size_t next_shown_size(const judging *j)
+// A position's offset, line and column against where the model reads.
+inline std::string position_fault(const json::value &p, const read_at *r)
 {
-    const read_at *r = next_read(j);
-    return r ? r->shown.size() + 2 : 0;
+    if (p["offset"].num() != r->offset)
+        return "offset " + std::to_string(p["offset"].num()) + ", the read starts at " +
+               std::to_string(r->offset);
+    std::string at = std::to_string(p["line"].num()) + ":" + std::to_string(p["column"].num());
+    return at == r->place ? "" : "place " + at + ", the read starts at " + r->place;
 }
 
-// The next read's line: its claims about the byte it sent, after the
-// entry's own text.
-inline void take_info_line(judging *j, const std::string &rest, const std::string &line)
+// The chip's level and byte that a read or a finding claims for entry k.
+inline void check_chip_claim(judging *j, const json::value &c, int k, const std::string &what)
 {
     route_facts *f = j->current;
-    std::vector<int> claimed = levels_claimed(unquoted(rest.substr(next_shown_size(j))));
-    int index = j->info_lines++ - 1;
-    j->entry = index;
-    if (f->which != REGISTER || index < 0)
+    if (!c.has("chip_level"))
         return;
-    // "NAME V: level N [22f: xx]" and "master level N": the level of the
-    // byte the trace shows for this entry's register.
-    for (int n : claimed) {
-        j->count->line_levels++;
-        int level = chip_entry_level(f->chip, index);
-        if (level != n)
-            problem(j, "the line of " + entry_name(index, f->which) + " says level " +
-                           std::to_string(n) + ", the chip got " +
-                           (level == NOT_SET ? std::string("nothing") : std::to_string(level)) +
-                           ": " + line);
+    int level = chip_entry_level(f->chip, k);
+    long byte = k >= 0 && k < CHIP_ENTRIES && CHIP_REGISTER_OF[k] >= 0
+                    ? f->chip.byte[CHIP_REGISTER_OF[k]] : NOT_SET;
+    if (c["chip_level"].num() != level || c["chip_byte"].num() != byte)
+        problem(j, what + " claims level " + std::to_string(c["chip_level"].num()) + " (byte " +
+                       std::to_string(c["chip_byte"].num()) + ") for " + entry_name(k, f->which) +
+                       ", the chip got " + got(level) + " (byte " + got((int)byte) + ")");
+}
+
+// --verbose's reads: each where the model starts it, as the model reads
+// it, and the level the register-port chip got for it.
+inline void check_reads(judging *j, const json::value &reads)
+{
+    route_facts *f = j->current;
+    if (reads.kind != json::value::ARRAY) {
+        problem(j, "no reads (--verbose?)");
+        return;
+    }
+    for (size_t i = 0; i < reads.items.size(); i++) {
+        const json::value &r = reads.items[i];
+        const read_at *model = read_of(f, (long)i);
+        std::string what = "read " + std::to_string(i);
+        if (r["read_index"].num() != (long)i)
+            problem(j, what + " has the index " + std::to_string(r["read_index"].num()));
+        if (!model) {
+            problem(j, what + " is past the reads the file holds");
+            continue;
+        }
+        std::string fault = position_fault(r["span"]["start"], model);
+        if (!fault.empty())
+            problem(j, what + ": " + fault);
+        if (r["entry"].text != model->entry)
+            problem(j, what + " is \"" + shown_text(r["entry"].text) + "\", the model reads \"" +
+                           model->shown + "\"");
+        if (r.has("chip_level")) {
+            j->count->line_levels++;
+            if (f->which != REGISTER || i == 0)
+                problem(j, what + " claims a level of the chip");
+            else
+                check_chip_claim(j, r, (int)i - 1, what);
+        }
     }
 }
 
-// A note's claims about the entry of the diagnostic it belongs to.
-inline void take_note(judging *j, const std::string &text, const std::string &line)
+// A finding's claims about the entry of its read.
+inline void check_claims(judging *j, const json::value &finding)
 {
     route_facts *f = j->current;
-    if (!f)
-        return;                     // the file's own notes, before any route
-    std::string plain = unquoted(text);
-    std::vector<long> sent = numbers_after(plain, "sent as ");
-    std::vector<int> levels = levels_claimed(plain);
-    if (f->level_words) {
-        j->count->skipped += (long)levels.size();
-        levels.clear();
-    }
-    int k = j->entry;
-    if ((!sent.empty() || !levels.empty()) && k < 0) {
-        problem(j, "a claim with no entry before it: " + line);
+    const json::value &c = finding["claims"];
+    if (c.members.empty())
+        return;
+    std::string what = finding["code"].text + " at " +
+                       std::to_string(finding["span"]["start"]["offset"].num());
+    if (!f) {
+        problem(j, what + ": a claim of the file as a whole");
         return;
     }
-    for (long n : sent) {
+    int k = (int)c["read_index"].num(-2) - 1;
+    if (k < 0) {
+        problem(j, what + ": a claim about no entry");
+        return;
+    }
+    j->count->claims += c.has("chip_level");
+    check_chip_claim(j, c, k, what);
+    if (c.has("value_sent")) {
+        long n = c["value_sent"].num();
         j->count->claims++;
         if (f->which == REGISTER) {
             int level = chip_entry_level(f->chip, k);
             bool master = k == 11 || k == 12;
             int scaled = master ? master_level(n) : channel_level(n);
             if (level == NOT_SET || scaled != level)
-                problem(j, "\"sent as " + std::to_string(n) + "\" for " + entry_name(k, f->which) +
-                               " gives level " + std::to_string(scaled) + ", the chip got " +
-                               (level == NOT_SET ? std::string("nothing") : std::to_string(level)) +
-                               ": " + line);
+                problem(j, what + ": \"sent as " + std::to_string(n) + "\" for " +
+                               entry_name(k, f->which) + " gives level " + std::to_string(scaled) +
+                               ", the chip got " + got(level));
         } else if (k < f->dsp.channels) {
             int row = k + 1 <= POSITIONS ? f->dsp.row_at[k + 1] : NOT_SET;
             if (row != n)
-                problem(j, "\"sent as " + std::to_string(n) + "\" for channel " +
-                               std::to_string(k + 1) + ", whose bytes name row " +
-                               std::to_string(row) + ": " + line);
+                problem(j, what + ": \"sent as " + std::to_string(n) + "\" for channel " +
+                               std::to_string(k + 1) + ", whose bytes name row " + got(row));
         } else {
             int m = k - f->dsp.channels;
             int v = m == 0 || m == 1 ? f->dsp.master[m] : NOT_SET;
             if (v != n)
-                problem(j, "\"sent as " + std::to_string(n) + "\" for the " +
-                               (m == 0 ? "left" : "right") + " master, which got " +
-                               (v == NOT_SET ? std::string("nothing") : std::to_string(v)) + ": " +
-                               line);
+                problem(j, what + ": \"sent as " + std::to_string(n) + "\" for the " +
+                               (m == 0 ? "left" : "right") + " master, which got " + got(v));
         }
     }
-    for (int n : levels) {
+    if (c.has("channel_12")) {
         j->count->claims++;
-        int level = f->which == REGISTER ? chip_entry_level(f->chip, k) : NOT_SET;
-        if (level != n)
-            problem(j, "\"level " + std::to_string(n) + "\" for " + entry_name(k, f->which) +
-                           ", the chip got " +
-                           (level == NOT_SET ? std::string("nothing") : std::to_string(level)) +
-                           ": " + line);
+        if (f->which != DSP || f->dsp.row_at[12] != c["channel_12"].num())
+            problem(j, what + ": channel 12 gets " + std::to_string(c["channel_12"].num()) +
+                           ", its bytes name row " + got(f->dsp.row_at[12]));
     }
-    if (f->which != DSP)
-        return;
-    // The layout remark's notes: the twelfth channel and the masters.
-    for (long n : numbers_after(plain, "channel 12 gets ")) {
+    const char *const MASTERS[2] = { "left_master", "right_master" };
+    for (int m = 0; m < 2; m++) {
+        if (!c.has(MASTERS[m]))
+            continue;
         j->count->claims++;
-        if (f->dsp.row_at[12] != n)
-            problem(j, "\"channel 12 gets " + std::to_string(n) + "\", its bytes name row " +
-                           std::to_string(f->dsp.row_at[12]) + ": " + line);
+        const json::value &v = c[MASTERS[m]];
+        int want = f->which == DSP ? f->dsp.master[m] : NOT_SET;
+        bool same = v.kind == json::value::STRING ? v.text == "not sent" && want == NOT_SET
+                                                  : v.num(-3) == want;
+        if (!same)
+            problem(j, what + ": the " + (m ? "right" : "left") + " master gets " +
+                           (v.kind == json::value::STRING ? v.text : std::to_string(v.num())) +
+                           ", the card got " + got(want));
     }
-    // The fix-it's line to put before MASTERL (quoted, so taken from text).
-    for (long n : numbers_after(text, "put a line \"CH12 ")) {
-        j->count->claims++;
-        if (f->dsp.row_at[12] != n)
-            problem(j, "the line offered, CH12 " + std::to_string(n) +
-                           ", is not the row channel 12 got, " +
-                           std::to_string(f->dsp.row_at[12]) + ": " + line);
-    }
-    struct master_claim {
-        const char *key;
-        bool left, right;
-    };
-    const master_claim CLAIMS[] = { { "both masters get ", true, true },
-                                    { "the left master gets ", true, false },
-                                    { "the right master gets ", false, true } };
-    for (const master_claim &c : CLAIMS)
-        for (long n : numbers_after(plain, c.key)) {
-            j->count->claims++;
-            if ((c.left && f->dsp.master[0] != n) || (c.right && f->dsp.master[1] != n))
-                problem(j, "\"" + std::string(c.key) + std::to_string(n) + "\", the masters got " +
-                               std::to_string(f->dsp.master[0]) + " and " +
-                               std::to_string(f->dsp.master[1]) + ": " + line);
-        }
-    const master_claim NONE[] = { { "no master is sent", true, true },
-                                  { "the left master is not sent", true, false },
-                                  { "the right master is not sent", false, true } };
-    for (const master_claim &c : NONE)
-        if (plain.find(c.key) != std::string::npos) {
-            j->count->claims++;
-            if ((c.left && f->dsp.master[0] != NOT_SET) || (c.right && f->dsp.master[1] != NOT_SET))
-                problem(j, "\"" + std::string(c.key) + "\", the masters got " +
-                               std::to_string(f->dsp.master[0]) + " and " +
-                               std::to_string(f->dsp.master[1]) + ": " + line);
-        }
 }
 
-// "N ####..." of a chip side, or "not set"; false if it is neither.
-inline bool chip_side(const std::vector<std::string> &t, size_t *i, int *level)
-{
-    if (*i + 1 < t.size() && t[*i] == "not" && t[*i + 1] == "set") {
-        *level = NOT_SET;
-        *i += 2;
-        return true;
-    }
-    if (*i + 1 >= t.size() || t[*i].size() != 1 || t[*i][0] < '0' || t[*i][0] > '7')
-        return false;
-    int n = t[*i][0] - '0';
-    const std::string &bar = t[*i + 1];
-    if (bar.size() != 7 || bar != std::string((size_t)n, '#') + std::string((size_t)(7 - n), '.'))
-        return false;
-    *level = n;
-    *i += 2;
-    return true;
-}
-
-// The register-port chip's table from line at on, against the decoder.
-inline size_t take_chip_table(judging *j, const std::vector<std::string> &lines, size_t at)
+// The register-port chip's table against the decoder.
+inline void check_chip_table(judging *j, const json::value &t)
 {
     route_facts *f = j->current;
     const chip_state &s = f->chip;
-    std::string mode = s.mode_byte == NOT_SET ? "not set"
-                       : s.mode_byte == 0x16  ? "stereo"
-                       : s.mode_byte == 0x06  ? "mono"
-                                              : "?";
-    size_t i = at;
-    std::string expected_mode = "  mode      " + mode;
+    std::string mode = s.mode_byte == NOT_SET ? "" : s.mode_byte == 0x16 ? "stereo"
+                       : s.mode_byte == 0x06  ? "mono" : "?";
     j->count->levels_rows++;
-    if (i >= lines.size() || fields(lines[i]) != fields(expected_mode))
-        problem(j, "the mode line is \"" + (i < lines.size() ? lines[i] : "") +
-                       "\", the chip got " + mode);
-    i++;
-    if (i >= lines.size() || fields(lines[i]) != fields("  channel   left          right"))
-        problem(j, "no channel heading in the chip's table");
-    i++;
+    if (t["kind"].text != "chip" || t["mode"].text != mode || t["mode"].is_null() != mode.empty())
+        problem(j, "the table's mode is " + (t["mode"].is_null() ? "null" : t["mode"].text) +
+                       ", the chip got " + (mode.empty() ? "none" : mode));
     const char *const ROW_NAMES[6] = { "FM", "DAC", "MIC", "AUX", "CDROM", "MASTER" };
     const int LEFT[6] = { 4, 3, 0, 2, 1, 5 };
-    for (int r = 0; r < 6; r++, i++) {
+    const json::value &rows = t["channels"];
+    if (rows.items.size() != 6)
+        problem(j, "the table has " + std::to_string(rows.items.size()) + " channel rows, not 6");
+    for (size_t r = 0; r < 6 && r < rows.items.size(); r++) {
         j->count->levels_rows++;
-        std::vector<std::string> t = i < lines.size() ? fields(lines[i]) : std::vector<std::string>();
-        size_t k = 1;
-        int left, right;
-        if (t.empty() || t[0] != ROW_NAMES[r] || !chip_side(t, &k, &left) ||
-            !chip_side(t, &k, &right) || k != t.size()) {
-            problem(j, std::string("the ") + ROW_NAMES[r] + " row is not one I can read: \"" +
-                           (i < lines.size() ? lines[i] : "") + "\"");
-            continue;
-        }
-        int want_left = s.byte[LEFT[r]] == NOT_SET ? NOT_SET : chip_level_of(s.byte[LEFT[r]]);
-        int want_right =
-            s.byte[LEFT[r] + 8] == NOT_SET ? NOT_SET : chip_level_of(s.byte[LEFT[r] + 8]);
-        if (left != want_left || right != want_right)
-            problem(j, std::string("the ") + ROW_NAMES[r] + " row says " + std::to_string(left) +
-                           " and " + std::to_string(right) + " (-1: not set), the chip got " +
-                           std::to_string(want_left) + " and " + std::to_string(want_right) +
-                           ": \"" + lines[i] + "\"");
+        const json::value &row = rows.items[r];
+        int want[2] = { s.byte[LEFT[r]], s.byte[LEFT[r] + 8] };
+        for (int &w : want)
+            w = w == NOT_SET ? NOT_SET : chip_level_of(w);
+        if (row["channel"].text != ROW_NAMES[r] || row["left"].num() != want[0] ||
+            row["right"].num() != want[1])
+            problem(j, std::string("the ") + ROW_NAMES[r] + " row says " +
+                           row["channel"].text + " " + std::to_string(row["left"].num()) + " " +
+                           std::to_string(row["right"].num()) + " (-1: not set), the chip got " +
+                           std::to_string(want[0]) + " " + std::to_string(want[1]));
     }
-    return i;
 }
 
-// The entry that sent a DSP write or master, as the table's from column
-// gives it: "ENTRY at L:C".
-inline std::string from_text(const route_facts *f, int k)
+// A from column's entry: the model's read k (0 the first after the header).
+inline std::string from_fault(const route_facts *f, const json::value &from, int k)
 {
-    if (k < 0 || k >= (int)f->reads.size())
-        return "(no such entry " + std::to_string(k + 1) + ")";
-    return f->reads[(size_t)k].shown + " at " + f->reads[(size_t)k].place;
+    const read_at *r = read_of(f, k + 1);
+    if (!r)
+        return "no entry " + std::to_string(k + 1) + " was read";
+    if (from["entry"].text != r->entry || from["position"]["offset"].num() != r->offset)
+        return "it names \"" + shown_text(from["entry"].text) + "\" at " +
+               std::to_string(from["position"]["offset"].num()) + ", not \"" + r->shown +
+               "\" at " + std::to_string(r->offset);
+    return position_fault(from["position"], r);
 }
 
-inline std::string master_bar(int v)
+// What is wrong with a master row, or "": the value the card got (or
+// null), and where it came from: the master's own entry when it read a
+// number; else the value held came from the last entry that read one (on
+// the DSP route nothing else sets it), or from the start, and only a read
+// at the end of the file may be said to be there.
+inline std::string master_row_fault(const route_facts *f, int m, const json::value &row)
 {
-    int filled = (v * 32 + 127) / 255;
-    return std::string((size_t)filled, '#') + std::string((size_t)(32 - filled), '.');
-}
-
-// What is wrong with a master row, or "": "master SIDE V BAR FROM" for
-// the value the card got (or "not set"). FROM is the master's own entry
-// when it read a number; else the value held came from the last entry
-// that read one (on the DSP route nothing else sets it), or from the
-// start, and only a read at the end of the file may be said to be there.
-inline std::string master_row_fault(const route_facts *f, int m, const std::string &line)
-{
-    const char *const SIDES[2] = { "left", "right" };
-    std::vector<std::string> t = fields(line);
     int v = f->dsp.master[m];
     if (v == NOT_SET)
-        return t == std::vector<std::string>{ "master", SIDES[m], "not", "set" }
-                   ? ""
-                   : "the card got no master " + std::string(SIDES[m]);
-    if (t.size() < 5 || t[0] != "master" || t[1] != SIDES[m] || t[2] != std::to_string(v) ||
-        t[3] != master_bar(v))
-        return "the card got " + std::to_string(v) + " (" + master_bar(v) + ")";
-    std::string from = t[4];
-    for (size_t k = 5; k < t.size(); k++)
-        from += " " + t[k];
+        return row["value"].is_null() ? "" : "the card got no master " + std::to_string(m);
+    if (row["value"].num() != v)
+        return "the card got " + std::to_string(v);
     int k = f->dsp.channels + m;
     if (k >= (int)f->reads.size())
         return "no entry " + std::to_string(k + 1) + " was read";
     const read_at &own = f->reads[(size_t)k];
+    const std::string &source = row["source"].text;
     if (own.number)
-        return from == from_text(f, k) ? "" : "it came from " + from_text(f, k);
+        return source == "own entry" ? from_fault(f, row["from"], k)
+                                     : "it came from its own entry, not the " + source;
     int origin = k - 1;
     while (origin >= 0 && !f->reads[(size_t)origin].number)
         origin--;
     if (origin < 0)
-        return from.find("no number had been read") != std::string::npos
-                   ? ""
-                   : "no number had been read, the value is the starting one";
-    std::string source = from_text(f, origin);
-    if (!starts_with(from, source))
-        return "the value held came from " + source;
-    if (from.find("end of the file") != std::string::npos && !own.at_end)
+        return source == "starting value" ? "" : "no number had been read: the starting value";
+    if (source != "again at the end" && source != "held")
+        return "the value held came from entry " + std::to_string(origin + 1) + ", not the " +
+               source;
+    std::string fault = from_fault(f, row["from"], origin);
+    if (!fault.empty())
+        return fault;
+    if (source == "again at the end" && !own.at_end)
         return "the master's read, " + own.shown + " at " + own.place +
                ", is not at the end of the file";
-    return "";
+    return source == "held" ? from_fault(f, row["held_for"], k) : "";
 }
 
-// The DSP card's table from line at on, against the decoder.
-inline size_t take_dsp_table(judging *j, const std::vector<std::string> &lines, size_t at)
+// The DSP card's table against the decoder.
+inline void check_dsp_table(judging *j, const json::value &t)
 {
     route_facts *f = j->current;
     const dsp_state &s = f->dsp;
-    size_t i = at;
-    std::string output = s.output == NOT_SET ? "not set"
-                         : s.output == 2     ? "stereo [56 02]"
-                         : s.output == 4     ? "mono [56 04]"
-                                             : "?";
     j->count->levels_rows++;
-    if (i >= lines.size() || fields(lines[i]) != fields("  output    " + output))
-        problem(j, "the output line is \"" + (i < lines.size() ? lines[i] : "") +
-                       "\", the card got " + output);
-    i++;
-    if (i >= lines.size() || fields(lines[i]) != fields("  register  data  row  from"))
-        problem(j, "no register heading in the DSP table");
-    i++;
+    std::string output = s.output == NOT_SET ? "" : s.output == 2 ? "stereo"
+                         : s.output == 4     ? "mono" : "?";
+    if (t["kind"].text != "dsp" || t["output"].text != output ||
+        t["output_byte"].num() != s.output)
+        problem(j, "the table's output is " + (t["output"].is_null() ? "null" : t["output"].text) +
+                       ", the card got " + (output.empty() ? "none" : output));
     // Each register byte in increasing order, its writes in the order sent.
     std::vector<size_t> order;
     for (size_t w = 0; w < s.writes.size(); w++)
         order.push_back(w);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return s.writes[a].reg < s.writes[b].reg; });
-    bool told = false;              // one row told: the rows after it are off by as much
-    for (size_t n = 0; n < order.size(); n++, i++) {
+    const json::value &rows = t["writes"];
+    if (rows.items.size() != order.size())
+        problem(j, "the table has " + std::to_string(rows.items.size()) +
+                       " register rows, the card's writes are " + std::to_string(order.size()));
+    for (size_t n = 0; n < order.size() && n < rows.items.size(); n++) {
+        j->count->levels_rows++;
         const dsp_write &w = s.writes[order[n]];
+        const json::value &row = rows.items[n];
         bool first = n == 0 || s.writes[order[n - 1]].reg != w.reg;
         bool last = n + 1 == order.size() || s.writes[order[n + 1]].reg != w.reg;
-        bool twice = !(first && last);
-        char head[64];
-        snprintf(head, sizeof head, "%02x", w.reg);
-        std::string want = "  " + std::string(first ? head : "  ") + "        ";
-        snprintf(head, sizeof head, "%02x    ", w.data);
-        want += head;
-        want += w.row >= 0 ? std::to_string(w.row) : std::string("?");
-        want += " " + from_text(f, w.position - 1) + ", channel " + std::to_string(w.position) +
-                (w.right ? " right" : "") + (twice && last ? " (last)" : "");
-        j->count->levels_rows++;
-        bool differs = i >= lines.size() || fields(lines[i]) != fields(want) ||
-                       (lines[i].size() > 2 && (lines[i][2] == ' ') == first);
-        if (differs && !told)
+        std::string fault = from_fault(f, row["from"], w.position - 1);
+        if (row["register"].num() != w.reg || row["data"].num() != w.data ||
+            row["row"].num() != w.row || row["channel"].num() != w.position ||
+            row["right"].boolean != w.right ||
+            row["last_of_several"].boolean != (!(first && last) && last) || !fault.empty()) {
             problem(j, "register row " + std::to_string(n + 1) + " of " +
-                           std::to_string(order.size()) + " is \"" +
-                           (i < lines.size() ? lines[i] : "") + "\", the card's write is \"" +
-                           want + "\"");
-        told = told || differs;
+                           std::to_string(order.size()) + " differs from the card's write " +
+                           std::to_string(w.reg) + " " + std::to_string(w.data) + " (row " +
+                           std::to_string(w.row) + ", channel " + std::to_string(w.position) +
+                           (w.right ? " right" : "") + ")" + (fault.empty() ? "" : ": " + fault));
+            break;                  // the rows after it are off by as much
+        }
     }
-    if (!told && i < lines.size() && !starts_with(lines[i], "  master "))
-        problem(j, "a register row more than the card's " + std::to_string(order.size()) +
-                       " writes: \"" + lines[i] + "\"");
-    const char *const SIDES[2] = { "left", "right" };
-    for (int m = 0; m < 2; m++, i++) {
+    const json::value &masters = t["masters"];
+    for (int m = 0; m < 2; m++) {
         j->count->levels_rows++;
-        std::string line = i < lines.size() ? lines[i] : "";
-        std::string why = master_row_fault(f, m, line);
+        if (masters.items.size() != 2) {
+            problem(j, "the table has " + std::to_string(masters.items.size()) + " master rows");
+            break;
+        }
+        std::string why = master_row_fault(f, m, masters.items[(size_t)m]);
         if (!why.empty())
-            problem(j, "the " + std::string(SIDES[m]) + " master row \"" + line + "\": " + why);
+            problem(j, std::string("the ") + (m ? "right" : "left") + " master row: " + why);
     }
-    return i;
 }
 
-// mixcheck --verbose --levels output for one file, shown as path, against
-// each route's trace (null: the route was not asked for). Appends what
-// differs to problems.
-inline void judge_output(const std::string &path, const std::string &bytes,
-                         const std::string &output, const std::vector<std::string> *traces[2],
-                         tally *count, std::vector<std::string> *problems)
+// mixcheck --format json --verbose --levels's object for one file, named
+// path, against each route's trace (null: the route was not asked for).
+// Appends what differs to problems.
+inline void judge_json(const std::string &path, const std::string &bytes, const json::value &file,
+                       const std::vector<std::string> *traces[2], tally *count,
+                       std::vector<std::string> *problems)
 {
     read_at header;
     std::vector<read_at> reads = model_reads(bytes, &header, 16);
     set_places(bytes, &header, &reads);
-    bool level_words = !levels_claimed(header.shown).empty();
-    for (const read_at &read : reads)
-        level_words = level_words || !levels_claimed(read.shown).empty();
     route_facts facts[2];
     for (int r = 0; r < 2; r++) {
         facts[r].which = (route)r;
         facts[r].bytes = &bytes;
         facts[r].header = header;
         facts[r].reads = reads;
-        facts[r].level_words = level_words;
         if (!traces[r])
             continue;
         if (r == REGISTER)
@@ -1094,61 +953,42 @@ inline void judge_output(const std::string &path, const std::string &bytes,
             problems->push_back(std::string(ROUTE_TITLE[r]) + ": " + fault);
     }
     judging j{ count, problems };
-    std::vector<std::string> lines = split_lines(output);
-    bool tables[2] = { false, false };
-    for (size_t i = 0; i < lines.size(); i++) {
-        const std::string &line = lines[i];
-        std::string at, rest;
-        if (!after_place(line, path, &at, &rest))
-            continue;
-        if (at.empty()) {
-            for (int r = 0; r < 2; r++) {
-                std::string title = std::string(ROUTE_TITLE[r]) + ": ";
-                if (!starts_with(rest, title))
-                    continue;
-                std::string what = rest.substr(title.size());
-                if (starts_with(what, "probe ")) {
-                    if (!traces[r])
-                        problems->push_back(std::string("a route not asked for: ") + line);
-                    j.current = traces[r] ? &facts[r] : nullptr;
-                    j.info_lines = 0;
-                    j.entry = -2;
-                    j.probe_seen[r] = true;
-                } else if (what == "the chip ends up holding" && r == REGISTER && traces[r]) {
-                    j.current = &facts[r];
-                    tables[r] = true;
-                    i = take_chip_table(&j, lines, i + 1) - 1;
-                } else if (what == "what each register byte last received" && r == DSP &&
-                           traces[r]) {
-                    j.current = &facts[r];
-                    tables[r] = true;
-                    i = take_dsp_table(&j, lines, i + 1) - 1;
-                }
-            }
-            if (starts_with(rest, "note: "))
-                take_note(&j, rest.substr(6), line);
-            continue;
-        }
-        if (!j.current)
-            continue;
-        if (is_entry_line(&j, at, rest)) {
-            take_info_line(&j, rest, line);
-        } else if (starts_with(rest, "note: ")) {
-            take_note(&j, rest.substr(6), line);
-        } else if (!starts_with(rest, "warning: ") && !starts_with(rest, "error: ") &&
-                   !starts_with(rest, "remark: ")) {
-            const read_at *r = next_read(&j);
-            problem(&j, "a line that is no diagnostic, no note and not the next entry's (" +
-                            (r ? "\"" + r->shown + "\" at " + r->place
-                               : std::string("none left")) +
-                            "): " + line);
-        }
+    if (file["path"].text != path || !file["checked"].boolean) {
+        problems->push_back("the document's file is not " + path + ", checked");
+        return;
     }
-    for (int r = 0; r < 2; r++) {
-        if (traces[r] && !j.probe_seen[r])
-            problems->push_back(std::string(ROUTE_TITLE[r]) + ": no probe line (--verbose?)");
-        if (traces[r] && !tables[r])
-            problems->push_back(std::string(ROUTE_TITLE[r]) + ": no --levels table");
+    bool seen[2] = { false, false };
+    for (const json::value &r : file["routes"].items) {
+        int which = r["route"].text == "register" ? REGISTER : r["route"].text == "dsp" ? DSP : -1;
+        if (which < 0 || !traces[which]) {
+            problems->push_back("a route not asked for: " + r["route"].text);
+            continue;
+        }
+        seen[which] = true;
+        j.current = &facts[which];
+        if (!r.has("probe"))
+            problem(&j, "no probe (--verbose?)");
+        check_reads(&j, r["reads"]);
+        if (!r.has("levels"))
+            problem(&j, "no --levels table");
+        else if (which == REGISTER)
+            check_chip_table(&j, r["levels"]);
+        else
+            check_dsp_table(&j, r["levels"]);
+    }
+    for (int r = 0; r < 2; r++)
+        if (traces[r] && !seen[r])
+            problems->push_back(std::string(ROUTE_TITLE[r]) + ": no route object");
+    for (const json::value &finding : file["findings"].items) {
+        const std::string &route = finding["route"].text;
+        j.current = finding["route"].is_null() ? nullptr
+                    : route == "register"      ? &facts[REGISTER]
+                                               : &facts[DSP];
+        if (j.current && !traces[j.current->which]) {
+            problems->push_back("a finding of a route not asked for: " + finding["code"].text);
+            continue;
+        }
+        check_claims(&j, finding);
     }
 }
 

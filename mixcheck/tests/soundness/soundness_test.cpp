@@ -3,15 +3,16 @@
 // the single changes users make, files of the project's generator, the
 // checker's own fixtures, traps and --fix inputs, and random well-formed
 // files) each in a folder of its own under its own name, it runs
-//   mixcheck --route register|dsp|both --levels --verbose NAME
+//   mixcheck --format json --route register|dsp|both --levels --verbose NAME
 // in that folder and build/mixload NAME there on each card the route
-// names; NAME is the name the file is saved under, or, for a file saved as
-// setup.mix, "setup", and then mixcheck's first line must name setup.mix.
-// Status 0 must mean that the file's words form the route's layout and
-// that the traces equal those of the canonical file made from the words
-// (judge.h); and in every output, clean or not, the --levels tables
-// and the notes' claims must agree with what the decoder reads from the
-// trace of the file's own bytes. Prints its figures; fails on any
+// names, with --format json; NAME is the name the file is saved under, or,
+// for a file saved as setup.mix, "setup", and then the document must name
+// setup.mix as the file checked. Status 0 must mean that the file's words
+// form the route's layout and that the traces equal those of the canonical
+// file made from the words (judge.h); and in every document, clean or not,
+// the --levels tables, the reads and the findings' claims must agree with
+// what the decoder reads from the trace of the file's own bytes. Prints
+// its figures; fails on any
 // disagreement, with the file and what differed, and when a route has too
 // few clean files to prove anything.
 //
@@ -49,7 +50,7 @@ extern char **environ;
 namespace {
 
 // Below these the test proves nothing: too few clean files on a route, or
-// claims and table rows no longer found (their wording changed).
+// claims and table rows no longer found (the JSON no longer gives them).
 const int MIN_CLEAN = 20;
 const long MIN_CLAIMS = 200;
 const long MIN_LINE_LEVELS = 1000;
@@ -660,12 +661,9 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
     };
     for (int o = 0; o < 3; o++) {
         std::string prefix = std::string("--route ") + OPTIONS[o] + ": ";
-        run_output c = run_program({ s.mixcheck, "--route", OPTIONS[o], "--levels", "--verbose",
-                                     typed },
+        run_output c = run_program({ s.mixcheck, "--format", "json", "--route", OPTIONS[o],
+                                     "--levels", "--verbose", typed },
                                    {}, dir);
-        std::string named = f.name + ": the file that MIXLOAD " + typed + " opens\n";
-        if (!f.typed.empty() && c.out.compare(0, named.size(), named) != 0)
-            res.problems.push_back(prefix + "the first line does not name " + f.name);
         bool cards[2] = { o != 1, o != 0 };
         const std::vector<std::string> *traces[2] = { nullptr, nullptr };
         for (int card = 0; card < 2; card++)
@@ -674,7 +672,20 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
                 traces[card] = &own[card].trace;
             }
         std::vector<std::string> problems;
-        judge::judge_output(f.name, f.bytes, c.out, traces, &res.count, &problems);
+        json::value doc;
+        std::string error;
+        if (!json::parse(c.out, &doc, &error))
+            problems.push_back("not one JSON document: " + error);
+        else if (doc["files"].items.size() != 1 || doc["exit_status"].num() != c.status ||
+                 doc["files"].items[0]["exit_status"].num() != c.status)
+            problems.push_back("the document's file or status is not the run's, " +
+                               std::to_string(c.status));
+        else if (doc["files"].items[0]["path"].text != f.name)
+            problems.push_back("the document names " + doc["files"].items[0]["path"].text +
+                               " as the file checked, not " + f.name);
+        else
+            judge::judge_json(f.name, f.bytes, doc["files"].items[0], traces, &res.count,
+                              &problems);
         for (const std::string &p : problems)
             res.problems.push_back(prefix + p);
         if (c.status != 0) {
@@ -818,7 +829,7 @@ int main(int argc, char **argv)
     for (std::thread &t : workers)
         t.join();
 
-    long clean[3] = {}, agreed[3] = {}, rows = 0, claims = 0, line_levels = 0, skipped = 0;
+    long clean[3] = {}, agreed[3] = {}, rows = 0, claims = 0, line_levels = 0;
     long disagreements = 0;
     int shown = 0;
     for (size_t i = 0; i < corpus.size(); i++) {
@@ -830,7 +841,6 @@ int main(int argc, char **argv)
         rows += res.count.levels_rows;
         claims += res.count.claims;
         line_levels += res.count.line_levels;
-        skipped += res.count.skipped;
         disagreements += (long)res.problems.size();
         if (res.problems.empty() || shown >= PROBLEMS_SHOWN)
             continue;
@@ -846,9 +856,7 @@ int main(int argc, char **argv)
         printf("  --route %-8s %4ld clean files, %4ld of them give the canonical file's traces\n",
                OPTIONS[o], clean[o], agreed[o]);
     printf("  --levels rows checked: %ld\n", rows);
-    printf("  claims checked: %ld in notes, %ld levels in entry lines (%ld \"level N\" not taken: "
-           "the file's own words read so)\n",
-           claims, line_levels, skipped);
+    printf("  claims checked: %ld in findings, %ld levels in reads\n", claims, line_levels);
     printf("  disagreements: %ld\n", disagreements);
     printf("  time: %ld s\n", (long)(time(nullptr) - started));
     bool failed = disagreements > 0;
@@ -862,12 +870,12 @@ int main(int argc, char **argv)
     const struct {
         const char *what;
         long count, least;
-    } FLOORS[] = { { "claims in notes", claims, MIN_CLAIMS },
-                   { "levels in entry lines", line_levels, MIN_LINE_LEVELS },
+    } FLOORS[] = { { "claims in findings", claims, MIN_CLAIMS },
+                   { "levels in reads", line_levels, MIN_LINE_LEVELS },
                    { "--levels rows", rows, MIN_ROWS } };
     for (const auto &f : FLOORS)
         if (f.count < f.least) {
-            printf("FAILED: %ld %s checked, fewer than %ld: has their wording changed?\n",
+            printf("FAILED: %ld %s checked, fewer than %ld: does the JSON still give them?\n",
                    f.count, f.what, f.least);
             failed = true;
         }

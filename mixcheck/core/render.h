@@ -1,0 +1,24 @@
+#ifndef MIXCHECK_CORE_RENDER_H
+#define MIXCHECK_CORE_RENDER_H
+
+// The renderers, one per format, each making its lines from a file's
+// records alone (records.h), through write_out: the clang text both front
+// ends print (render_text.cpp), and one JSON document for the run
+// (render_json.cpp), whose schema mixcheck(1) gives.
+
+#include "mixcheck/core/options.h"
+#include "mixcheck/core/records.h"
+
+void render_text(const file_records *f, const options *opt);
+
+// The JSON document is opened before the first file's object, by the first
+// file told, and closed by end_json; start_json forgets a document of a run
+// before.
+void start_json(void);
+void render_json(const file_records *f, const options *opt);
+void render_json_unread(const char *path, const char *problem, int status);
+// first_code: the run's first finding's, as found, which the text's
+// closing line names; CODE_COUNT when there was none.
+void end_json(int status, int first_code);
+
+#endif

@@ -1,0 +1,361 @@
+// The clang text, from a file's records: each diagnostic's first line
+// FILE:LINE:COL: warning: ROUTE: ENTRY: message [MXnnn], the source line
+// with the word underlined, its fix-it, its notes; --verbose's lines among
+// them; after each route its --levels table; then what was not kept, and
+// a summary line per route.
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "mixcheck/core/explain.h"
+#include "mixcheck/core/render.h"
+#include "mixcheck/core/report.h"
+#include "mixer/mixer.h"
+
+static bool shows_as_is(unsigned char c)
+{
+    return c >= ' ' && c < 0x7F && c != '\\' && c != '"';
+}
+
+// A record's text as the text shows it: the file's bytes that would not
+// show as \xNN, a note's code as [MXnnn].
+static void add_shown(line_buf *b, const char *text, int code)
+{
+    bool run = false;
+    for (const char *p = text; *p; p++) {
+        char c = *p;
+        if (c == FILE_RUN || c == RUN_END) {
+            run = c == FILE_RUN;
+            continue;
+        }
+        if (c == CODE_MARK && !run) {
+            add(b, "[%s]", CODES[code].code);
+            continue;
+        }
+        if (c == QUOTE && p[1])
+            c = (char)(*++p - 0x40);
+        if (!run || shows_as_is((unsigned char)c))
+            add_char(b, c);
+        else
+            add(b, "\\x%02x", (unsigned char)c);
+    }
+}
+
+static void add_stored(line_buf *b, text_ref ref, int code)
+{
+    char text[LINE_SIZE];
+    get_text(ref, text);
+    add_shown(b, text, code);
+}
+
+// One piece of a line, cut to LINE_SIZE; a piece cut so still ends where
+// its format ends its line.
+static void piece(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void piece(const char *format, ...)
+{
+    line_buf b = {};
+    va_list args;
+    va_start(args, format);
+    b.length = vsnprintf(b.text, sizeof b.text, format, args);
+    va_end(args);
+    if (b.length > LINE_SIZE - 1) {
+        b.length = LINE_SIZE - 1;
+        if (format[strlen(format) - 1] == '\n')
+            b.text[b.length - 1] = '\n';
+    }
+    if (b.length > 0)
+        write_out(b.text, (size_t)b.length);
+}
+
+static void place_piece(source *s, const item *it)
+{
+    if (it->offset < 0)
+        piece("%s: ", s->path);
+    else
+        piece("%s:%d:%d: ", s->path, it->line, it->column);
+}
+
+// The caret line's blanks up to the column, kept for a fix-it line.
+static line_buf caret_pad;
+
+// The line that holds offset, as gcc shows it: "   12 | MASTERL 200", then
+// a caret under the byte at offset and a tilde under each further byte of
+// the word. A long line is cut to a window around it.
+static void source_line(source *s, const item *it)
+{
+    long offset = it->offset, length = it->length;
+    excerpt e;
+    find_excerpt(s, offset, &e);
+    line_buf text = {}, marks = {};
+    caret_pad = {};
+    if (e.from > e.start) {
+        add(&text, "...");
+        add(&caret_pad, "   ");
+    }
+    for (long i = e.from; i < e.to; i++) {
+        unsigned char c = s->bytes[i];
+        int before = text.length;
+        if (c == '\t' || shows_as_is(c) || c == '\\' || c == '"')
+            add_char(&text, (char)c);
+        else
+            add(&text, "\\x%02x", c);
+        for (int k = before; k < text.length; k++) {
+            if (i < offset)
+                add_char(&caret_pad, c == '\t' ? '\t' : ' ');
+            else if (i < offset + length)
+                add_char(&marks, i == offset && k == before ? '^' : '~');
+        }
+    }
+    if (e.to < e.end)
+        add(&text, "...");
+    if (marks.length == 0)
+        add(&marks, "^");
+    piece("%5d | %s\n", it->line, text.text);
+    piece("      | %s%s\n", caret_pad.text, marks.text);
+}
+
+static void finding(source *s, const item *it, const options *opt)
+{
+    const code_info *c = &CODES[it->code];
+    line_buf message = {};
+    add_expanded(&message, c->message);
+    place_piece(s, it);
+    piece("%s: ", severity_name((severity)it->level));
+    if (it->route != ROUTE_COUNT)
+        piece("%s: ", route_title((route_kind)it->route));
+    if (it->entry.length) {
+        line_buf entry = {};
+        add_stored(&entry, it->entry, CODE_COUNT);
+        piece("%s: ", entry.text);
+    }
+    piece("%s [%s]\n", message.text, c->code);
+    if (opt->quiet)
+        return;
+    if (it->offset >= 0) {
+        source_line(s, it);
+        for (int i = 0; i < it->fixit_count; i++) {
+            fixit_record fix;
+            get_fixit(it->first_fixit + i, &fix);
+            line_buf replacement = {};
+            add_stored(&replacement, fix.replacement, CODE_COUNT);
+            piece("      | %s%s\n", caret_pad.text, replacement.text);
+        }
+    }
+    for (int i = 0; i < it->note_count; i++) {
+        note_record n;
+        get_note(it->first_note + i, &n);
+        line_buf text = {};
+        add_stored(&text, n.text, n.code);
+        place_piece(s, it);
+        piece("note: %s\n", text.text);
+    }
+}
+
+// A line of --verbose or a line alone: "ENTRY: TEXT", "note: ENTRY: TEXT",
+// "ROUTE: TEXT" or "TEXT".
+static void line(source *s, const item *it)
+{
+    line_buf b = {};
+    if (it->kind == ITEM_UNREAD)
+        add(&b, "note: ");
+    if (it->kind == ITEM_PROBE)
+        add(&b, "%s: ", route_title((route_kind)it->route));
+    if (it->entry.length) {
+        add_stored(&b, it->entry, CODE_COUNT);
+        add(&b, ": ");
+    }
+    add_stored(&b, it->text, CODE_COUNT);
+    place_piece(s, it);
+    piece("%s\n", b.text);
+}
+
+const int LEVEL_HIGH = 7;
+const int MASTER_BAR = 32;
+
+// "####...." of width cells, filled in proportion to value out of high.
+static void print_bar(int value, int high, int width)
+{
+    char bar[40];
+    int filled = (value * width + high / 2) / high;
+    for (int i = 0; i < width; i++)
+        bar[i] = i < filled ? '#' : '.';
+    bar[width] = '\0';
+    out("%s", bar);
+}
+
+static void print_chip_side(int level, bool pad)
+{
+    if (level == NOT_SET) {
+        out(pad ? "%-14s" : "%s", "not set");
+        return;
+    }
+    out("%d ", level);
+    print_bar(level, LEVEL_HIGH, LEVEL_HIGH);
+    if (pad)
+        out("     ");
+}
+
+static void print_chip_levels(const char *path, const chip_levels *c)
+{
+    out("%s: register-port route: the chip ends up holding\n", path);
+    out("  mode      %s\n", c->mode == NOT_SET ? "not set" : c->mode ? "stereo" : "mono");
+    out("  channel   left          right\n");
+    // One row per source, named by its left entry without the L.
+    for (const channel &ch : channel_sequence) {
+        if (ch.scale == SCALE_NONE || ch.reg >= RIGHT_CHANNEL_REGISTER)
+            continue;
+        out("  %-9.*s ", (int)strlen(ch.name) - 1, ch.name);
+        print_chip_side(c->level[ch.reg], true);
+        print_chip_side(c->level[ch.reg + RIGHT_CHANNEL_REGISTER], false);
+        out("\n");
+    }
+}
+
+// "ENTRY at L:C", of the route's read at record index.
+static void add_from(line_buf *b, source *s, int record)
+{
+    table_entry e;
+    get_table_entry(record, &e);
+    add_stored(b, e.entry, CODE_COUNT);
+    int line, column;
+    place(s, e.offset, &line, &column);
+    add(b, " at %d:%d", line, column);
+}
+
+static void print_dsp_levels(source *s)
+{
+    dsp_summary d;
+    get_dsp_summary(&d);
+    out("%s: DSP-command route: what each register byte last received\n", s->path);
+    if (d.output == NOT_SET)
+        out("  output    not set\n");
+    else
+        out("  output    %s [%02x %02x]\n", d.output == OUTPUT_STEREO ? "stereo" : "mono",
+            DSP_CMD_OUTPUT_MODE, d.output);
+    out("  register  data  row  from\n");
+    for (int i = 0; i < d.write_count; i++) {
+        dsp_write_row w;
+        get_dsp_write(i, &w);
+        line_buf from = {};
+        add_from(&from, s, w.record);
+        add(&from, ", channel %d%s", w.position, w.right ? " right" : "");
+        if (w.last_of_several)
+            add(&from, " (last)");
+        if (w.first)
+            out("  %02x        ", w.reg);
+        else
+            out("            ");
+        if (w.row >= 0)
+            out("%02x    %-4d ", w.data, w.row);
+        else
+            out("%02x    ?    ", w.data);
+        out("%s\n", from.text);
+    }
+    const char *sides[MASTER_ENTRIES] = { "left", "right" };
+    for (int m = 0; m < MASTER_ENTRIES; m++) {
+        const dsp_master_row *row = &d.masters[m];
+        out("  master %-5s ", sides[m]);
+        if (row->value == NOT_SET) {
+            out("not set\n");
+            continue;
+        }
+        out("%-4d ", row->value);
+        print_bar(row->value, MAX_MASTER_VALUE, MASTER_BAR);
+        line_buf from = {};
+        switch (row->source) {
+        case FROM_START:
+            add(&from, "the starting value: no number had been read");
+            break;
+        case FROM_AGAIN_AT_END:
+            add_from(&from, s, row->record);
+            add(&from, ", again at the end of the file");
+            break;
+        case FROM_HELD:
+            add_from(&from, s, row->record);
+            add(&from, ", held for ");
+            add_from(&from, s, row->held_for);
+            break;
+        case FROM_OWN:
+            add_from(&from, s, row->record);
+            break;
+        }
+        out("  %s\n", from.text);
+    }
+}
+
+static void print_levels(source *s, route_kind route)
+{
+    if (route == ROUTE_REGISTER) {
+        chip_levels c;
+        get_chip_levels(&c);
+        print_chip_levels(s->path, &c);
+    } else {
+        print_dsp_levels(s);
+    }
+}
+
+static const char *plural(int n)
+{
+    return n == 1 ? "" : "s";
+}
+
+static void print_summary(const char *path, route_kind route, const route_report *r)
+{
+    const route_counts *c = &r->counts;
+    out("%s: %s: %d byte%s sent (probe included), %d echo line%s, %d warning%s, %d error%s, "
+        "%d remark%s\n",
+        path, route_title(route), r->bytes_sent, plural(r->bytes_sent), c->echoes,
+        plural(c->echoes), c->warnings, plural(c->warnings), c->errors, plural(c->errors),
+        c->remarks, plural(c->remarks));
+}
+
+// What the caps left out, one coded note per code.
+static void print_not_kept(const file_records *f)
+{
+    for (int route = 0; route <= ROUTE_COUNT && f->any_not_kept; route++)
+        for (int code = 0; code < CODE_COUNT; code++) {
+            int n = not_kept(route, code);
+            if (!n)
+                continue;
+            out("%s: note: %s%s%d more diagnostic%s [%s] past what mixcheck keeps of one file "
+                "%s not shown\n",
+                f->s->path, route == ROUTE_COUNT ? "" : route_title((route_kind)route),
+                route == ROUTE_COUNT ? "" : ": ", n, plural(n), CODES[code].code,
+                n == 1 ? "is" : "are");
+        }
+    if (f->lines_not_kept)
+        out("%s: note: %d more line%s past what mixcheck keeps of one file %s not shown\n",
+            f->s->path, f->lines_not_kept, plural(f->lines_not_kept),
+            f->lines_not_kept == 1 ? "is" : "are");
+}
+
+static void tables_up_to(const file_records *f, const options *opt, int *done, int route)
+{
+    for (; *done < route; ++*done)
+        if (*done >= 0 && opt->levels && f->routes[*done].has_levels)
+            print_levels(f->s, (route_kind)*done);
+}
+
+void render_text(const file_records *f, const options *opt)
+{
+    // The tables of the routes before the one whose item comes next: after
+    // the last of a route's items, its table.
+    int done = -1;
+    item it;
+    for (int i = 0; i < f->items; i++) {
+        get_item(i, &it);
+        tables_up_to(f, opt, &done, it.route == ROUTE_COUNT ? -1 : it.route);
+        if (it.kind == ITEM_FINDING)
+            finding(f->s, &it, opt);
+        else
+            line(f->s, &it);
+    }
+    tables_up_to(f, opt, &done, ROUTE_COUNT);
+    print_not_kept(f);
+    if (opt->quiet)
+        return;
+    for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++)
+        if (f->routes[route].run)
+            print_summary(f->s->path, (route_kind)route, &f->routes[route]);
+}
