@@ -42,7 +42,7 @@ run() {
     cp "$work/costs.txt" "$copy/tests/costs.txt"
     : >"$work/$name.args"
     status=0
-    (cd "$copy" && env CTEST_ARGS="$work/$name.args" PATH="$work/bin:$PATH" \
+    (cd "$copy" && env -u MIXLOAD_REQUIRE_FREEDOS -u MIXLOAD_FREEDOS_IMAGE CTEST_ARGS="$work/$name.args" PATH="$work/bin:$PATH" \
         sh scripts/test "$@") >"$work/$name.out" 2>&1 || status=$?
 }
 
