@@ -4,9 +4,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
-// The one stream of the mix file, which the readers below read. Set by
-// whoever runs the routes; global so that syntax_error can close it from
-// inside a route.
+// The one stream of the mix file, which the readers below read: main
+// opens it, the checker points it at its own. Global so that syntax_error
+// can close it from inside a route.
 extern FILE *mix_stream;
 
 // A token store: at most 9 characters and the terminator. A longer token is
