@@ -1,4 +1,3 @@
-#include "app/app.h"
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"

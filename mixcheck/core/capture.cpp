@@ -21,10 +21,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/app.h"
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
+#include "mixfile/mixfile.h"
 #include "mixfile/observe.h"
 #include "ports/ports.h"
 #include "sim/card.h"
@@ -38,7 +38,6 @@ struct memory_stream {
 };
 
 static memory_stream stream;
-FILE *mix_stream;
 
 // The route being recorded and what is kept only while it runs.
 static route_run *active;

@@ -6,6 +6,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 static bool is_blank(unsigned char c)

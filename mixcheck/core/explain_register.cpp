@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 const int FIRST_ENTRY_RECORD = 2;       // the probe, the header, then the entries

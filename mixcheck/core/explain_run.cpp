@@ -7,6 +7,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 bool report(wording *w, long offset, long length, code_id code, const char *entry)

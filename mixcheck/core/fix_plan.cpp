@@ -14,6 +14,7 @@
 #include "mixcheck/core/explain.h"
 #include "mixcheck/core/fix.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 const int ENTRIES = CHANNEL_COUNT;

@@ -12,6 +12,7 @@
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 
 static bool shows_as_is(unsigned char c)
 {

@@ -8,6 +8,7 @@
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 
 write_fn write_out;
 write_fn write_err;
