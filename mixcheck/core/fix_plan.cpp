@@ -12,7 +12,7 @@
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/explain.h"
-#include "mixcheck/core/fix.h"
+#include "mixcheck/core/fix_plan.h"
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
 
