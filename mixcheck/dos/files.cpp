@@ -49,6 +49,15 @@ static bool is_missing(uint16_t error)
     return error == 2 || error == 3;
 }
 
+// The far area past the stack (see dos/mixcheck.ld): the core's records,
+// the list of files to do, then the mended text of a --fix.
+extern char __far_paragraph[];
+
+uint16_t far_segment(void)
+{
+    return (uint16_t)(data_segment() + (uint16_t)(uintptr_t)__far_paragraph);
+}
+
 static far_list file_list = { FAR_LIST_OFFSET, FAR_LIST_SIZE, 0 };
 
 bool far_list_add(far_list *list, const char *prefix, size_t prefix_length, const char *name)

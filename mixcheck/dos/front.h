@@ -23,11 +23,10 @@ const uint16_t FAR_FIXED_OFFSET = FAR_LIST_OFFSET + FAR_LIST_SIZE;
 const uint16_t FAR_BACKUPS_OFFSET = FAR_FIXED_OFFSET + FILE_BYTES_SIZE;
 const uint16_t FAR_BACKUPS_SIZE = 2048;
 const uint16_t FAR_END = FAR_BACKUPS_OFFSET + FAR_BACKUPS_SIZE;
-// main.cpp
-uint16_t far_segment(void);
 
-// files.cpp: names kept in the far area, each with its NUL, one after
-// another.
+// files.cpp: the far area's segment; names kept in it, each with its NUL,
+// one after another.
+uint16_t far_segment(void);
 struct far_list {
     uint16_t base;
     uint16_t size;

@@ -7,7 +7,6 @@
 
 #include "dos/dos.h"
 #include "dos/exe_start.h"
-#include "dos/far.h"
 #include "dos/text_out.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/run.h"
@@ -46,15 +45,8 @@ static void end_program(int status)
     dos_main_exit(status);
 }
 
-// The far area past the stack (see dos/mixcheck.ld): the core's records,
-// the list of files to do, then the mended text of a --fix.
-extern char __far_paragraph[];
+// The far area's size (see dos/mixcheck.ld).
 extern char __far_size[];
-
-uint16_t far_segment(void)
-{
-    return (uint16_t)(data_segment() + (uint16_t)(uintptr_t)__far_paragraph);
-}
 
 static char help_word[] = "--help";
 
