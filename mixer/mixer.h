@@ -82,6 +82,8 @@ int16_t channel_register(const char *name, int16_t ordinal);
 // 3-bit levels from a channel value (0..24) or a master value (0..255).
 int16_t scale_channel_level(int16_t value);
 int16_t scale_master_level(int16_t value);
+// The level the register-port route writes for an entry of channel c.
+int16_t scale_level(const channel *c, int16_t value);
 
 // Reads the mix file and sends its levels as DSP commands. False when the
 // DSP stopped taking bytes; the route then stopped at once.

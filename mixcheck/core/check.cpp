@@ -6,6 +6,7 @@
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/explain.h"
 #include "mixcheck/core/levels.h"
+#include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 
 // Kept out of the stack: the DOS checker's stack is small.

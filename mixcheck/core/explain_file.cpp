@@ -14,11 +14,6 @@ static bool starts_with(const source *s, const char *bytes, long length)
     return s->size >= length && memcmp(s->bytes, bytes, (size_t)length) == 0;
 }
 
-static bool is_final_end_mark(const read_info *ri)
-{
-    return ri->words[0].length == 1 && is_end_mark(ri->words[0].text) && ri->number.at_end;
-}
-
 // The entries of the layout in order, and nothing after them but a final
 // Ctrl-Z: 13 entries, or 12 in mono, whose walk
 // stops at MASTERL.

@@ -9,11 +9,6 @@
 #include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
-static bool is_blank(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Where the value a read left in place came from.
 static void add_origin(line_buf *b, wording *w, const record *r)
 {
@@ -37,13 +32,6 @@ static void add_origin(line_buf *b, wording *w, const record *r)
         add(b, " (the level it wrote, times 16)");
         break;
     }
-}
-
-// A NUL byte inside a word: the stored text ends before the word does.
-bool nul_inside(const word_info *word)
-{
-    return word->stored && (int)strlen(word->text) < word->length &&
-           (int)strlen(word->text) < TOKEN_SIZE - 1;
 }
 
 void check_nul(wording *w, const word_info *word, const char *entry)
@@ -138,24 +126,6 @@ static void check_end(wording *w, const record *r, const char *entry, bool sent)
     }
 }
 
-// A line end between the name and the word that stopped the number: the
-// value is missing, and that word is the next entry's name as it should be.
-static bool value_missing(const wording *w, const record *r)
-{
-    for (long i = r->read.words[0].end; i < r->read.number.offset; i++)
-        if (w->s->bytes[i] == '\n' || w->s->bytes[i] == '\r')
-            return true;
-    return false;
-}
-
-static long word_length_at(const source *s, long offset)
-{
-    long end = offset;
-    while (end < s->size && !is_blank(s->bytes[end]))
-        end++;
-    return end - offset;
-}
-
 static void check_missing(wording *w, const record *r, const char *entry, bool sent)
 {
     long at = r->read.words[0].end;
@@ -198,7 +168,7 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end)
     }
     if (!n->attempted || n->converted)
         return;
-    if (value_missing(w, r))
+    if (value_missing(w->s, &r->read))
         check_missing(w, r, entry.text, sent);
     else
         check_not_number(w, r, entry.text, sent);

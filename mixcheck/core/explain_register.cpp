@@ -54,12 +54,6 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
                       "has one channel entry more here", CHANNEL_POSITIONS, MASTER_ENTRIES);
 }
 
-static int16_t level_of(int kind, int16_t value)
-{
-    return channel_sequence[kind].scale == SCALE_MASTER ? scale_master_level(value)
-                                                        : scale_channel_level(value);
-}
-
 // A mono entry the walk reads past: at layout index kind, its read ri, and
 // the left entry's read before it (null for SPK). It must be what the
 // file means: named as its place, and asking for its left one's level.
@@ -70,10 +64,10 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     const char *expected = channel_sequence[kind].name;
     const word_info *name = &ri->words[0];
     bool misnamed = !names_match(name->text, expected);
-    long written = ri->number.converted ? written_number(w->s, &ri->number) : 0;
-    bool wrapped = ri->number.converted && written != ri->number.value;
+    bool wrapped = wraps(w->s, &ri->number);
     bool differs = left && left->number.converted && ri->number.converted &&
-                   level_of(kind, ri->number.value) != level_of(kind - 1, left->number.value);
+                   scale_level(&channel_sequence[kind], ri->number.value) !=
+                       scale_level(&channel_sequence[kind - 1], left->number.value);
     if (!misnamed && !wrapped && !differs)
         return;
     line_buf entry = {};

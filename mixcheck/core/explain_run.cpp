@@ -83,9 +83,7 @@ static int first_stray(const wording *w)
     bool mono = w->run->route == ROUTE_REGISTER && !compared_equal(header, HEADER_ON);
     for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
         const read_info *u = &run->unread[i];
-        bool end_mark = u->words[0].length == 1 && is_end_mark(u->words[0].text) &&
-                        u->number.at_end;
-        if (end_mark && i == run->unread_count - 1)
+        if (is_final_end_mark(u) && i == run->unread_count - 1)
             return -1;
         if (mono && i == 0 && names_match(u->words[0].text, "MASTERR") && u->number.converted)
             continue;

@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/options.h"
+#include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 
 enum option_id {

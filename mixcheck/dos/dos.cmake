@@ -17,7 +17,7 @@ set(DOS_EXE_STACK_MARGIN 512)
 # The functions the program calls through pointers: the core's writers and
 # exit, --fix's emit, the reader's observer.
 set(DOS_EXE_INDIRECT
-  write_stdout,write_stderr,end_program,keep,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
+  write_stdout,write_stderr,end_program,keep_within,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
 
 # The core's records go to the front end's far area, not core/arena.cpp.
 set(MIXCHECK_DOS_CORE_SOURCES ${MIXCHECK_CORE_SOURCES})
@@ -25,8 +25,9 @@ list(REMOVE_ITEM MIXCHECK_DOS_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/aren
 add_executable(mixcheck_dos
   ${MIXCHECK_DOS_CORE_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/arena.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dos/files.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/main.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/dos/fix.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dos/safe_write.cpp
   ${DOS_DIR}/exe_crt0.S
   ${DOS_DIR}/exe_start.cpp
   ${DOS_DIR}/handlers.S

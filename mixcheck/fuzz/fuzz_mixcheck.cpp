@@ -34,8 +34,9 @@
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/check.h"
-#include "mixcheck/core/fix.h"
-#include "mixcheck/host/host.h"
+#include "mixcheck/core/fix_plan.h"
+#include "mixcheck/core/render.h"
+#include "mixcheck/core/run.h"
 #include "mixcheck/tests/soundness/json.h"
 #include "mixcheck/tests/soundness/judge.h"
 #include "tests/support/xorshift.h"

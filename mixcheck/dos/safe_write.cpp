@@ -15,8 +15,8 @@
 #include "dos/dos.h"
 #include "dos/dos_files.h"
 #include "dos/far.h"
-#include "mixcheck/core/check.h"
-#include "mixcheck/core/fix.h"
+#include "mixcheck/core/report.h"
+#include "mixcheck/core/status.h"
 #include "mixcheck/dos/front.h"
 
 const uint16_t FIXED_SIZE = FILE_BYTES_SIZE;
@@ -25,8 +25,13 @@ static uint16_t fixed_length;
 // The .BAK names this run has filled, each in capitals with '\' for '/'.
 static far_list backups = { FAR_BACKUPS_OFFSET, FAR_BACKUPS_SIZE, 0 };
 
+void start_mended(void)
+{
+    fixed_length = 0;
+}
+
 // The mended text, piece by piece, into the far area.
-static void keep(void *, const char *text, long length)
+void keep_mended(const char *text, long length)
 {
     if (fixed_length + length > FIXED_SIZE)
         internal_error("the mended text is too long");
@@ -208,7 +213,7 @@ static int cannot_write(const char *path, const char *text)
 }
 
 // The mended text into the file's place, NAME.BAK keeping the old text.
-static int write_fixed(const char *path)
+int replace_with_mended(const char *path)
 {
     uint16_t attributes;
     if (!dos_get_attributes(path, &attributes))
@@ -245,43 +250,10 @@ static int write_fixed(const char *path)
     return EXIT_CLEAN;
 }
 
-static void start_text(void)
-{
-    fixed_length = 0;
-}
-
 // The mended text, from the far area into the file's buffer.
-static const unsigned char *mended_text(long *length)
+const unsigned char *mended_text(long *length)
 {
     far_get(file_bytes, far_segment(), FAR_FIXED_OFFSET, fixed_length);
     *length = fixed_length;
     return file_bytes;
-}
-
-static const fix_front DOS_FIX = { start_text, keep, write_fixed, mended_text };
-
-static int fix_file(const options *opt, char path[PATH_SIZE])
-{
-    long size;
-    int problem = load_named(path, &size, opt->quiet, false);
-    if (problem != EXIT_CLEAN)
-        return problem;
-    return fix_one(opt, path, file_bytes, size, &DOS_FIX);
-}
-
-int fix_files(const options *opt)
-{
-    uint16_t at = 0;
-    char path[PATH_SIZE];
-    while (far_list_next(&file_list, &at, path))
-        if (is_stdin(path)) {
-            err("mixcheck: --fix rewrites files in place, not standard input\n"
-                "Try 'mixcheck --help'.\n");
-            return EXIT_USAGE;
-        }
-    int status = EXIT_CLEAN;
-    at = 0;
-    while (far_list_next(&file_list, &at, path))
-        status = worse(status, fix_file(opt, path));
-    return status;
 }
