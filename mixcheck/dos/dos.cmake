@@ -25,6 +25,7 @@ list(REMOVE_ITEM MIXCHECK_DOS_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/aren
 add_executable(mixcheck_dos
   ${MIXCHECK_DOS_CORE_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/arena.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dos/card_ports.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/files.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/safe_write.cpp
