@@ -1,14 +1,15 @@
 #!/bin/sh
-# Installs the build into a fresh prefix and checks what lands where, then
+# Installs the build into a fresh prefix and checks what lands where (the
+# docs in share/doc/mixload as their sources say), then
 # runs the installed tools on the installed examples: mixcheck must find
 # the stereo example clean on both routes, with the remark that a card
 # without the chip takes MASTERL as channel 12, and mixload on a DSP card must echo its 14 levels.
 #
-# usage: install.sh CMAKE BUILD_DIR NAME
+# usage: install.sh CMAKE BUILD_DIR NAME SOURCE_DIR VERSION
 
 set -u
 . "$(dirname "$0")/../lib.sh"
-cmake=$1 build=$2 name=$3
+cmake=$1 build=$2 name=$3 source=$4 version=$5
 
 make_work
 prefix=$work
@@ -21,7 +22,10 @@ rm -f "$prefix.log"
 
 expected="bin/mixcheck
 bin/mixload
+share/doc/mixload/CHANGELOG.md
 share/doc/mixload/LICENSE
+share/doc/mixload/MIXLOAD.TXT
+share/doc/mixload/README.md
 share/doc/mixload/examples/dsp.mix
 share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix
@@ -43,6 +47,18 @@ for pair in MIXLOAD.COM:MIXLOAD.COM MIXCHECK.EXE:MIXCHECK.EXE dist/$name.ZIP:$na
     cmp -s "$build/${pair%:*}" "$prefix/share/mixload/${pair#*:}" ||
         fail "share/mixload/${pair#*:} is not $build/${pair%:*}"
 done
+# The docs: the README, the changes and the licence as they are, and the
+# DOS manual with its version filled in and nothing else changed.
+docs=$prefix/share/doc/mixload
+for pair in README.md:README.md CHANGELOG.md:CHANGELOG.md LICENSE:LICENSE; do
+    cmp -s "$source/${pair%:*}" "$docs/${pair#*:}" ||
+        fail "share/doc/mixload/${pair#*:} is not the source's ${pair%:*}"
+done
+sed "s/@PROJECT_VERSION@/$version/g" "$source/doc/mixload.txt" >"$prefix/manual.expected"
+cmp -s "$prefix/manual.expected" "$docs/MIXLOAD.TXT" ||
+    fail "share/doc/mixload/MIXLOAD.TXT is not doc/mixload.txt with version $version"
+grep -q "^MIXLOAD $version: " "$docs/MIXLOAD.TXT" ||
+    fail "share/doc/mixload/MIXLOAD.TXT does not open with MIXLOAD $version"
 for tool in mixcheck mixload; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not executable"
 done
