@@ -91,6 +91,11 @@ printf '%s\n' 'FML 18' 'FMR 18' 'DACL 20' 'DACR 20' 'MICL 0' 'MICR 0' 'SPK 0' \
     'MASTERR 200' >"$prefix/mixload.expected"
 cmp -s "$prefix/mixload.expected" "$prefix/mixload.out" ||
     fail "installed mixload printed: $(cat "$prefix/mixload.out")"
+# MIXLOAD_TRACE=- puts the port trace on standard error, the echo lines
+# staying on standard output.
+MIXLOAD_CARD=register MIXLOAD_TRACE=- "$prefix/bin/mixload" stereo >"$prefix/trace.out" 2>"$prefix/trace.err"
+[ ! -s "$prefix/trace.out" ] && [ "$(head -n 3 "$prefix/trace.err" | tr '\n' ' ')" = "out 22f 80 delay 199 in 22f cc " ] ||
+    fail "installed MIXLOAD_TRACE=- mixload stereo: no trace on standard error"
 
 cd / && [ $failures -eq 0 ] || exit 1
 echo "install: every file in place; the installed tools work on the installed examples"
