@@ -62,6 +62,9 @@ void info_line(wording *w, long offset, const char *entry, const char *action, i
 // number or missing. sent says whether the route then sent the value it
 // held; what_sent says what became of it, for the notes.
 void check_reads(wording *w, const record *r, bool sent, bool fold_end);
+// For a name that begins where the number before it ended: that number's
+// entry and its digits.
+void note_glued(wording *w, const record *r);
 // A word's own traps: a NUL byte inside it, more characters than are kept.
 void check_nul(wording *w, const word_info *word, const char *entry);
 void check_long(wording *w, const word_info *word, const char *entry);

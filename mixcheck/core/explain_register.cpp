@@ -42,12 +42,17 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
         note(&w->rep, "expected %s here", c->expected);
     } else {
         note(&w->rep, "expected %s here, found %s", c->expected, found.text);
+        long at = r->read.words[0].offset;
+        if (r->read.words[0].stored && at > 0 && w->s->bytes[at - 1] >= '0' &&
+            w->s->bytes[at - 1] <= '9')
+            note_glued(w, r);
     }
     if (is_end_mark(c->found))
         note_naming(&w->rep, MX111, "0x1a is the Ctrl-Z end mark " CODE_HERE
                     "; MIXLOAD reads it as a name");
-    note(&w->rep, "MIXLOAD stops with status 2; the %d bytes already sent (probe included) "
-                  "stay sent", bytes_before);
+    note(&w->rep, "MIXLOAD stops with status 2; the %d %s already sent (probe included) "
+                  "stay%s sent", bytes_before, bytes_before == 1 ? "byte" : "bytes",
+         bytes_before == 1 ? "s" : "");
     if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&
         !is_master_name(c->found))
         note(&w->rep, "a file laid out for a DSP card (%d channel entries, then %d masters) "
@@ -64,7 +69,8 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     const char *expected = channel_sequence[kind].name;
     const word_info *name = &ri->words[0];
     bool misnamed = !names_match(name->text, expected);
-    bool wrapped = wraps(w->s, &ri->number);
+    // SPK's own value is checked as on the stereo walk (check_value).
+    bool wrapped = left && wraps(w->s, &ri->number);
     bool differs = left && left->number.converted && ri->number.converted &&
                    scale_level(&channel_sequence[kind], ri->number.value) !=
                        scale_level(&channel_sequence[kind - 1], left->number.value);
@@ -93,6 +99,22 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
         note(&w->rep, "the mono walk never reads MASTERR");
 }
 
+// The chip has no speaker level: an SPK value other than 0 sets nothing on
+// it, though a card without the chip takes it as a channel level.
+static void check_speaker(wording *w, const record *r)
+{
+    const number_info *n = &r->read.number;
+    if (!n->converted || r->value_after <= 0 || r->value_after > MAX_CHANNEL_VALUE ||
+        written_number(w->s, n) != r->value_after)
+        return;                 // 0, or told as out of range or wrapped
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    if (!report(w, n->offset, n->end - n->offset, MX124, entry.text))
+        return;
+    note(&w->rep, "the chip gets nothing for it; a card without the chip sets its channel 7 "
+                  "to %d", r->value_after);
+}
+
 void explain_register_entry(wording *w, const record *r, int index, int bytes_before)
 {
     const compare_info *c = r->compare_count ? &r->compares[r->compare_count - 1] : nullptr;
@@ -118,12 +140,14 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
         return;
     }
     check_reads(w, r, outs > 0, false);
-    if (outs > 0)
+    int kind = index - FIRST_ENTRY_RECORD;
+    bool spk = kind >= 0 && kind < CHANNEL_COUNT && channel_sequence[kind].scale == SCALE_NONE;
+    if (outs > 0 || spk)
         check_value(w, r, master ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
                     master ? "a master level" : "a channel level", true);
-    int kind = index - FIRST_ENTRY_RECORD;
+    if (spk)
+        check_speaker(w, r);
     if (!c && mono_walk(w) && kind > 0 && kind < CHANNEL_COUNT) {
-        bool spk = channel_sequence[kind].scale == SCALE_NONE;
         check_unchecked(w, &r->read, kind, spk ? nullptr : &w->run->records[index - 1].read);
     }
 }

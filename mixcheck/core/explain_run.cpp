@@ -142,8 +142,9 @@ static void explain_unread(wording *w)
         unread_line(&w->rep, leftover->words[0].offset, entry.text, b.text);
     }
     if (run->unread_count > MAX_UNREAD)
-        line_at(&w->rep, w->s->size, "note: %d more entries never read",
-                run->unread_count - MAX_UNREAD);
+        line_at(&w->rep, w->s->size, "note: %d more %s never read",
+                run->unread_count - MAX_UNREAD,
+                run->unread_count - MAX_UNREAD == 1 ? "entry" : "entries");
     if (run->unread_count == 0)
         line_at(&w->rep, -1, "%s: nothing in the file is left unread",
                 route_title(run->route));

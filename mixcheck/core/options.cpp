@@ -29,7 +29,7 @@ const option_spec OPTIONS[] = {
       "the card with the register-port mixer chip, the\n"
       "card without it (DSP commands), or both in turn\n"
       "(the default)" },
-    { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each diagnostic" },
+    { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each warning and error" },
     { "--verbose", OPT_VERBOSE, NO_VALUE, nullptr,
       "also every entry each route reads, with the port\n"
       "bytes it sent, and every entry it never reads" },
