@@ -1,5 +1,5 @@
-#include "dos.h"
-#include "text_out.h"
+#include "dos/dos.h"
+#include "dos/text_out.h"
 
 // A failed write is not retried or told: there is nowhere left to tell
 // it, as with a full disk under "> CHECK.TXT".

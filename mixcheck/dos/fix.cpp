@@ -14,7 +14,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_files.h"
-#include "dos/far.h"
+#include "dos/exe/far.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/fix.h"
 #include "mixcheck/dos/front.h"

@@ -1,8 +1,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "dos.h"
-#include "stream.h"
+#include "dos/dos.h"
+#include "dos/com/stream.h"
 
 const uint16_t STDOUT_HANDLE = 1;
 

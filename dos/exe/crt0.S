@@ -7,7 +7,7 @@
 
 #undef i386
 
-#include "cpu_check.inc"
+#include "dos/cpu_check.inc"
 
         .code16
         .arch   i8086

@@ -6,7 +6,7 @@
 // cpp predefines i386 as 1, which would spoil the .arch line below.
 #undef i386
 
-#include "cpu_check.inc"
+#include "dos/cpu_check.inc"
 
         .code16
         .arch   i8086

@@ -1,6 +1,6 @@
 #include <stdint.h>
 
-#include "exe_start.h"
+#include "dos/exe/start.h"
 
 // The PSP's segment and its command tail, from crt0: a length byte (not
 // counting the CR), then the text, ended by CR. Redirections are gone.
