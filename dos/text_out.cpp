@@ -5,8 +5,9 @@
 // it, as with a full disk under "> CHECK.TXT".
 void text_flush(text_out *t)
 {
+    uint16_t written;
     if (t->used)
-        dos_write(t->handle, t->buffer, t->used);
+        dos_write(t->handle, t->buffer, t->used, &written);
     t->used = 0;
 }
 

@@ -79,5 +79,5 @@ int ferror(FILE *)
 __attribute__((noinline)) int fclose(FILE *)
 {
     input.flags = 0;
-    return dos_close(input.handle);     // 0 or EOF
+    return dos_close_status(input.handle);     // 0 or EOF
 }

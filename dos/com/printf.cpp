@@ -17,9 +17,12 @@ static int put_count;
 int fflush(FILE *stream)
 {
     (void)stream;
-    uint16_t count = dos_stdout.pos;
+    uint8_t count = dos_stdout.pos;
     dos_stdout.pos = 0;
-    if (count && !dos_write(STDOUT_HANDLE, dos_stdout.buffer, count))
+    uint16_t written;
+    // A short write is a full disk.
+    if (count && !(dos_write(STDOUT_HANDLE, dos_stdout.buffer, count, &written) &&
+                   written == count))
         return EOF;
     return 0;
 }

@@ -10,7 +10,6 @@
 
 #include "app/mix_name.h"
 #include "dos/dos.h"
-#include "dos/dos_files.h"
 #include "dos/exe/start.h"
 #include "dos/exe/far.h"
 #include "dos/text_out.h"
@@ -162,7 +161,7 @@ static bool gather(const command *c)
         do
             if (!far_list_add(&file_list, name, folder_length(name), found.name))
                 return false;
-        while (dos_find_next());
+        while (dos_find_next(&error));
     }
     return true;
 }
@@ -181,7 +180,7 @@ static bool read_all(uint16_t handle, long *size, uint16_t *error)
     long got = 0;
     while (got < MAX_FILE_SIZE + 1) {
         uint16_t n;
-        if (!dos_read_handle(handle, file_bytes + got, (uint16_t)(MAX_FILE_SIZE + 1 - got), &n)) {
+        if (!dos_read(handle, file_bytes + got, (uint16_t)(MAX_FILE_SIZE + 1 - got), &n)) {
             *error = n;
             return false;
         }
@@ -198,13 +197,13 @@ static bool read_file(const char *path, long *size, uint16_t *error)
     if (is_stdin(path))
         return read_all(STDIN_HANDLE, size, error);
     uint16_t handle;
-    if (!dos_open(path, 0, &handle)) {
+    if (!dos_open_read(path, &handle)) {
         *error = handle;
         return false;
     }
     bool ok = read_all(handle, size, error);
     uint16_t ignored;
-    dos_close_handle(handle, &ignored);
+    dos_close(handle, &ignored);
     return ok;
 }
 
