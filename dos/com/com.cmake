@@ -16,6 +16,7 @@ add_executable(mixload_dos
   ports/ports_x86.cpp
   dos/com/crt0.S
   dos/com/start.cpp
+  dos/args.cpp
   dos/com/file.cpp
   dos/com/printf.cpp
   dos/com/exit.cpp

@@ -33,6 +33,7 @@ add_executable(mixcheck_dos
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/fix.cpp
   ${DOS_EXE_DIR}/crt0.S
   ${DOS_EXE_DIR}/start.cpp
+  ${DOS_DIR}/args.cpp
   ${DOS_EXE_DIR}/handlers.S
   ${DOS_EXE_DIR}/setjmp.S
   ${DOS_EXE_DIR}/format.cpp
