@@ -1,4 +1,5 @@
 #include "dos/dos.h"
+#include "dos/text.h"
 #include "dos/text_out.h"
 
 // A failed write is not retried or told: there is nowhere left to tell
@@ -20,9 +21,6 @@ static void put(text_out *t, char c)
 
 void text_write(text_out *t, const char *text, size_t length)
 {
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] == '\n')
-            put(t, '\r');
-        put(t, text[i]);
-    }
+    for (size_t i = 0; i < length; i++)
+        put_text_char(text[i], [t](char c) { put(t, c); });
 }

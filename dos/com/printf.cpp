@@ -3,6 +3,7 @@
 
 #include "dos/dos.h"
 #include "dos/com/stream.h"
+#include "dos/text.h"
 
 const uint16_t STDOUT_HANDLE = 1;
 
@@ -34,12 +35,9 @@ static void put_byte(char c)
     dos_stdout.buffer[dos_stdout.pos++] = (unsigned char)c;
 }
 
-// Text mode, as DOS C runtimes have it: "\n" goes out as CR LF.
 static void put_char(char c)
 {
-    if (c == '\n')
-        put_byte('\r');
-    put_byte(c);
+    put_text_char(c, put_byte);
     put_count++;
 }
 
