@@ -34,12 +34,13 @@ struct file_scan {
 
 void scan_file(file_scan *scan, const mix_bytes *file);
 
-inline bool bit_set(const uint8_t *map, long offset)
+// Offsets are unsigned: a signed one would make / 8 and % 8 a division.
+inline bool bit_set(const uint8_t *map, unsigned long offset)
 {
     return map && (map[offset / 8] >> (offset % 8)) & 1;
 }
 
-inline void set_bit(uint8_t *map, long offset)
+inline void set_bit(uint8_t *map, unsigned long offset)
 {
     map[offset / 8] = (uint8_t)(map[offset / 8] | 1 << (offset % 8));
 }
