@@ -4,7 +4,7 @@
 # and dos/exe/.
 # The core's code and data do not fit one 64 KiB segment, so it is a
 # small-model .EXE: code in one segment, data and stack in another, with
-# the MZ header made by dos/mixcheck.ld. Each function's stack frame comes
+# the MZ header made by dos/exe/mixcheck.ld. Each function's stack frame comes
 # from -fstack-usage and the call graph from -fcallgraph-info; the build
 # fails if the deepest chain of calls outgrows the stack.
 

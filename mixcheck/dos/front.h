@@ -19,7 +19,7 @@ const int PATH_SIZE = 144;
 const int FILE_BYTES_SIZE = MAX_FILE_SIZE + 1;
 extern unsigned char file_bytes[FILE_BYTES_SIZE];
 
-// The far area past the stack (dos/mixcheck.ld's FAR_SIZE): the core's
+// The far area past the stack (dos/exe/mixcheck.ld's FAR_SIZE): the core's
 // records (arena.cpp), the list of files to do, the mended text of a
 // --fix, the .BAK names a --fix filled.
 const uint16_t FAR_ARENA_OFFSET = 0;
