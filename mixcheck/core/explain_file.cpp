@@ -44,12 +44,8 @@ void find_file_facts(file_facts *facts, const file_scan *scan, const source *s)
     facts->bom = starts_with(s, "\xEF\xBB\xBF", 3);
     facts->utf16 = starts_with(s, "\xFF\xFE", 2) || starts_with(s, "\xFE\xFF", 2);
     facts->layout = in_layout(scan, &facts->layout_entries);
-    facts->first_comment = -1;
-    for (long i = 0; i < s->size; i++)
-        if (bit_set(scan->comment_starts, i)) {
-            facts->first_comment = i;
-            break;
-        }
+    long first = next_bit_set(scan->comment_starts, 0, s->size);
+    facts->first_comment = first < s->size ? first : -1;
 }
 
 // The file's own name, as typed in its folder: after the last '/', or '\'
@@ -126,8 +122,10 @@ static void check_comments(reporter *rep, const file_scan *scan)
     source *s = rep->file->s;
     long told_to = -1;
     int count = 0;
-    for (long i = 0; i < s->size; i++) {
-        if (!bit_set(scan->comment_starts, i) || i < told_to)
+    const uint8_t *starts = scan->comment_starts;
+    for (long i = next_bit_set(starts, 0, s->size); i < s->size;
+         i = next_bit_set(starts, i + 1, s->size)) {
+        if (i < told_to)
             continue;
         told_to = line_end(s, i);
         line_buf text = {};

@@ -6,8 +6,7 @@
 #include <string.h>
 
 #include "dos/dos.h"
-#include "dos/dos_files.h"
-#include "dos/far.h"
+#include "dos/exe/far.h"
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
@@ -126,7 +125,7 @@ static bool gather(const command *c)
         do
             if (!far_list_add(&file_list, name, folder_length(name), found.name))
                 return false;
-        while (dos_find_next());
+        while (dos_find_next(&error));
     }
     return true;
 }
@@ -158,7 +157,7 @@ static bool read_all(uint16_t handle, unsigned char *bytes, long room, long *siz
     long got = 0;
     while (got < room) {
         uint16_t n;
-        if (!dos_read_handle(handle, bytes + got, (uint16_t)(room - got), &n)) {
+        if (!dos_read(handle, bytes + got, (uint16_t)(room - got), &n)) {
             *error = n;
             return false;
         }
@@ -175,14 +174,14 @@ long read_bytes(const char *path, unsigned char *bytes, long room, read_failure 
     bool from_stdin = strcmp(path, "-") == 0;
     uint16_t handle = STDIN_HANDLE, error;
     long size = 0;
-    bool read = from_stdin || dos_open(path, 0, &handle);
+    bool read = from_stdin || dos_open_read(path, &handle);
     if (!read) {
         error = handle;
     } else {
         read = read_all(handle, bytes, room, &size, &error);
         uint16_t ignored;
         if (!from_stdin)
-            dos_close_handle(handle, &ignored);
+            dos_close(handle, &ignored);
     }
     if (read)
         return size;

@@ -13,7 +13,7 @@
 // A name as the far list keeps it.
 const int PATH_SIZE = NAME_ROOM;
 
-// The far area past the stack (dos/mixcheck.ld's FAR_SIZE): the core's
+// The far area past the stack (dos/exe/mixcheck.ld's FAR_SIZE): the core's
 // records (arena.cpp), the list of files to do, the mended text of a
 // --fix, the .BAK names a --fix filled.
 const uint16_t FAR_ARENA_OFFSET = 0;

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "dos/dos.h"
-#include "dos/exe_start.h"
+#include "dos/exe/start.h"
 #include "dos/text_out.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/run.h"

@@ -13,8 +13,7 @@
 #include <string.h>
 
 #include "dos/dos.h"
-#include "dos/dos_files.h"
-#include "dos/far.h"
+#include "dos/exe/far.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/dos/front.h"
@@ -143,13 +142,13 @@ static bool write_new(const char *name, uint16_t *error)
         return false;
     }
     uint16_t written;
-    bool ok = dos_write_handle(handle, file_bytes, fixed_length, &written);
+    bool ok = dos_write(handle, file_bytes, fixed_length, &written);
     if (ok && written != fixed_length) {
         ok = false;
         written = DOS_DISK_FULL;
     }
     uint16_t close_error;
-    if (!dos_close_handle(handle, &close_error) && ok) {
+    if (!dos_close(handle, &close_error) && ok) {
         ok = false;
         written = close_error;
     }

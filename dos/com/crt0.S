@@ -6,7 +6,8 @@
 // cpp predefines i386 as 1, which would spoil the .arch line below.
 #undef i386
 
-#include "cpu_check.inc"
+#include "dos/cpu_check.inc"
+#include "dos/start.inc"
 
         .code16
         .arch   i8086
@@ -15,14 +16,8 @@
 _start:
         check_386 old_cpu, cpu_ok
 
-        // AH=09h prints the '$'-terminated text at DS:DX; AH=4Ch ends
-        // with ERRORLEVEL 4. No port has been touched.
 old_cpu:
-        mov     $old_cpu_text, %dx
-        mov     $0x09, %ah
-        int     $0x21
-        mov     $0x4c04, %ax
-        int     $0x21
+        refuse_old_cpu old_cpu_text
 
         .arch   i386
 cpu_ok:
@@ -30,12 +25,7 @@ cpu_ok:
         cld
         movzwl  %sp, %esp
 
-        // DOS loads only the file; .bss holds whatever was in memory.
-        mov     $__bss_start, %di
-        mov     $__bss_end, %cx
-        sub     %di, %cx
-        xor     %al, %al
-        rep stosb
+        clear_bss
 
         calll   dos_start       // never returns
 

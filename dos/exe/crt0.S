@@ -7,7 +7,8 @@
 
 #undef i386
 
-#include "cpu_check.inc"
+#include "dos/cpu_check.inc"
+#include "dos/start.inc"
 
         .code16
         .arch   i8086
@@ -20,14 +21,8 @@ _start:
         mov     %ax, %ds
         check_386 old_cpu, cpu_ok
 
-        // AH=09h prints the '$'-terminated text at DS:DX; AH=4Ch ends
-        // with ERRORLEVEL 4. No port is ever touched.
 old_cpu:
-        mov     $old_cpu_text, %dx
-        mov     $0x09, %ah
-        int     $0x21
-        mov     $0x4c04, %ax
-        int     $0x21
+        refuse_old_cpu old_cpu_text
 
         .arch   i386
 cpu_ok:
@@ -41,12 +36,7 @@ cpu_ok:
         mov     $__stack_top, %sp
         movzwl  %sp, %esp
 
-        // DOS loads only the file; .bss holds whatever was in memory.
-        mov     $__bss_start, %di
-        mov     $__bss_end, %cx
-        sub     %di, %cx
-        xor     %al, %al
-        rep stosb
+        clear_bss
 
         // The PSP's command tail, length byte first, copied before any
         // DOS call can overwrite it (it lies in the default DTA).

@@ -1,7 +1,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "dos.h"
+#include "dos/dos.h"
 
 // Not inlined: it is reached from two places.
 __attribute__((noinline)) void exit(int status)

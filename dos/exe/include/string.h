@@ -4,7 +4,7 @@
 #include <stddef.h>
 
 // The string and memory calls MIXCHECK uses: dos/string.cpp (the mem
-// calls, shared with MIXLOAD) and dos/strings.cpp.
+// calls, shared with MIXLOAD) and dos/exe/strings.cpp.
 
 #ifdef __cplusplus
 extern "C" {

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-// The start of a small-model .EXE (exe_crt0.S, exe_start.cpp): argv from
+// The start of a small-model .EXE (dos/exe/crt0.S, start.cpp): argv from
 // the PSP's command tail, then the program's dos_main, whose result goes
 // to dos_main_exit. The program defines the three.
 

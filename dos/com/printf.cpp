@@ -1,8 +1,9 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "dos.h"
-#include "stream.h"
+#include "dos/dos.h"
+#include "dos/com/stream.h"
+#include "dos/text.h"
 
 const uint16_t STDOUT_HANDLE = 1;
 
@@ -17,9 +18,12 @@ static int put_count;
 int fflush(FILE *stream)
 {
     (void)stream;
-    uint16_t count = dos_stdout.pos;
+    uint8_t count = dos_stdout.pos;
     dos_stdout.pos = 0;
-    if (count && !dos_write(STDOUT_HANDLE, dos_stdout.buffer, count))
+    uint16_t written;
+    // A short write is a full disk.
+    if (count && !(dos_write(STDOUT_HANDLE, dos_stdout.buffer, count, &written) &&
+                   written == count))
         return EOF;
     return 0;
 }
@@ -31,12 +35,9 @@ static void put_byte(char c)
     dos_stdout.buffer[dos_stdout.pos++] = (unsigned char)c;
 }
 
-// Text mode, as DOS C runtimes have it: "\n" goes out as CR LF.
 static void put_char(char c)
 {
-    if (c == '\n')
-        put_byte('\r');
-    put_byte(c);
+    put_text_char(c, put_byte);
     put_count++;
 }
 

@@ -5,7 +5,7 @@
 #include <stddef.h>
 
 // What MIXCHECK's core takes from <stdio.h>: the formatting into a buffer
-// (dos/format.cpp) and the FILE type and EOF that the program's reader
+// (dos/exe/format.cpp) and the FILE type and EOF that the program's reader
 // names. The reader's stream calls are the core's own (route_seam.h), so
 // no stream call is declared here.
 

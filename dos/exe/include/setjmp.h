@@ -1,7 +1,7 @@
 #ifndef MIXLOAD_DOS_CHECK_SETJMP_H
 #define MIXLOAD_DOS_CHECK_SETJMP_H
 
-// setjmp and longjmp for g++ -m16 code (dos/setjmp.S): the registers a
+// setjmp and longjmp for g++ -m16 code (dos/exe/setjmp.S): the registers a
 // call must keep (EBX, ESI, EDI, EBP), ESP and the 32-bit return address.
 // Segment registers never change in MIXCHECK, so they are not kept.
 

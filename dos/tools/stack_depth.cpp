@@ -6,7 +6,9 @@
 // with --indirect (the program's function pointers: its writers, its
 // callbacks); a chain that would come back to a function through one is
 // left out, since the program has no recursion of its own. A direct cycle,
-// or a function whose frame gcc could not bound, fails the check.
+// a function whose frame gcc could not bound, or an --indirect name that
+// matches no function (renamed, it would count for nothing), fails the
+// check.
 //
 //   stack_depth ENTRY STACK_SIZE MARGIN --indirect NAME,... FILE.ci|DIR...
 // A folder stands for every .ci file under it.
@@ -130,6 +132,18 @@ int main(int argc, char **argv)
         fprintf(stderr, "stack_depth: no function %s\n", entry.c_str());
         return 2;
     }
+    bool all_named = true;
+    for (const auto &t : indirect_targets) {
+        bool found = false;
+        for (const auto &g : graph)
+            found = found || (g.second.frame >= 0 && bare_name(g.second.name) == t);
+        if (!found) {
+            fprintf(stderr, "stack_depth: --indirect %s matches no function\n", t.c_str());
+            all_named = false;
+        }
+    }
+    if (!all_named)
+        return 1;
     std::vector<std::string> chain;
     long deepest = depth(entry, &chain);
     long largest = 0;

@@ -1,8 +1,8 @@
 #include <stdio.h>
 
 #include "app/app.h"
-#include "dos.h"
-#include "stream.h"
+#include "dos/dos.h"
+#include "dos/com/stream.h"
 
 // The one input stream. The program never has two files open, so a second
 // fopen while this one is in use fails instead of needing a table, and the
@@ -79,5 +79,5 @@ int ferror(FILE *)
 __attribute__((noinline)) int fclose(FILE *)
 {
     input.flags = 0;
-    return dos_close(input.handle);     // 0 or EOF
+    return dos_close_status(input.handle);     // 0 or EOF
 }
