@@ -6,6 +6,7 @@
 
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
+#include "mixcheck/core/screen.h"
 #include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
 
@@ -286,7 +287,7 @@ static void vnote(reporter *r, code_id code, const char *format, va_list args)
     if (named != (code != CODE_COUNT))
         internal_error(named ? "a note names a code it is not given"
                              : "a note is given a code it does not name");
-    note_record n = { {}, (uint8_t)code };
+    note_record n = { {}, (uint8_t)code, false };
     if (f->notes == MAX_NOTES || !keep_text(r, b.text, &n.text)) {
         not_kept(r);
         return;
@@ -311,6 +312,17 @@ void note_naming(reporter *r, code_id code, const char *format, ...)
     va_start(args, format);
     vnote(r, code, format, args);
     va_end(args);
+}
+
+void card_note(reporter *r)
+{
+    if (!r->showing || r->open.note_count == 0)
+        return;
+    note_record n;
+    int last = r->open.first_note + r->open.note_count - 1;
+    get_note(last, &n);
+    n.card = true;
+    put_note(last, &n);
 }
 
 void claim_chip(reporter *r, int byte)
@@ -440,10 +452,13 @@ output_format report_format(void)
 
 void render_file(const file_records *f, const options *opt)
 {
-    if (f->first_code != CODE_COUNT && first_code == CODE_COUNT)
+    bool first = f->first_code != CODE_COUNT && first_code == CODE_COUNT;
+    if (first)
         first_code = f->first_code;
     if (format == FORMAT_JSON)
         render_json(f, opt);
+    else if (dos_habits())
+        render_screen(f, opt, first);
     else
         render_text(f, opt);
 }
@@ -463,7 +478,7 @@ int end_report(const options *opt, int status)
 {
     if (format == FORMAT_JSON)
         end_json(status, first_code);
-    else if (!opt->quiet && first_code != CODE_COUNT)
+    else if (!opt->quiet && first_code != CODE_COUNT && !dos_habits())
         out("for more on a code, try mixcheck --explain %s\n", CODES[first_code].code);
     return status;
 }

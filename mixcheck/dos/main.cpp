@@ -16,6 +16,7 @@
 #include "dos/text_out.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/options.h"
+#include "mixcheck/core/screen.h"
 #include "mixcheck/dos/front.h"
 
 extern const char dos_program_name[] = "MIXCHECK";
@@ -53,31 +54,32 @@ static void end_program(int status)
     dos_main_exit(status);
 }
 
-// The texts of the DOS errors a read or a write can meet, worded as the
-// host's C library words the same failures.
+// The texts of the DOS errors a read or a write can meet, in DOS's own
+// words.
 const char *dos_error_text(uint16_t code)
 {
     static char other[24];
     switch (code) {
     case 2:
+        return "File not found";
     case 3:
-        return "No such file or directory";
+        return "Path not found";
     case 4:
         return "Too many open files";
     case 5:
-        return "Permission denied";
+        return "Access denied";
     case 6:
-        return "Bad file descriptor";
+        return "Invalid handle";
     case 19:
-        return "Read-only file system";
+        return "Write protect error";
     case 21:
-        return "No medium found";
+        return "Drive not ready";
     case DOS_DISK_FULL:
-        return "No space left on device";
+        return "Insufficient disk space";
     case 80:
         return "File exists";
     case 83:
-        return "Input/output error";
+        return "Fail on INT 24";
     }
     snprintf(other, sizeof other, "DOS error %u", code);
     return other;
@@ -265,8 +267,6 @@ static int check_files(const command *c)
     return end_report(&c->opt, status);
 }
 
-static char help_word[] = "--help";
-
 int dos_main(int argc, char **argv)
 {
     stdout_text.handle = STDOUT_HANDLE;
@@ -274,10 +274,7 @@ int dos_main(int argc, char **argv)
     write_out = write_stdout;
     write_err = write_stderr;
     exit_program = end_program;
-    // DOS programs take /? for their help.
-    for (int i = 1; i < argc; i++)
-        if (strcmp(argv[i], "/?") == 0)
-            argv[i] = help_word;
+    set_dos_habits(true);
     if ((uintptr_t)__far_size < FAR_END)
         internal_error("the far area is smaller than the front end's lists");
     command c;

@@ -43,7 +43,7 @@ static long read_file(const char *path)
 static int load(const char *path, long *size, bool quiet)
 {
     *size = read_file(path);
-    return tell_unread(path, *size < 0 ? strerror(errno) : nullptr, *size, quiet);
+    return tell_unread(path, *size < 0 ? error_words(errno, path) : nullptr, *size, quiet);
 }
 
 static bool is_missing(int error)
@@ -71,12 +71,13 @@ static int load_named(const char **path, long *size, bool quiet, bool not_checke
     if (*size < 0 && is_missing(error)) {
         *size = read_file(name);
         if (*size >= 0 || !is_missing(errno))
-            return tell_unread(name, *size < 0 ? strerror(errno) : nullptr, *size,
+            return tell_unread(name, *size < 0 ? error_words(errno, name) : nullptr, *size,
                                quiet || !not_checked);
     }
     *path = opened;
     tell_mix_name(name, opened, quiet);
-    return tell_unread(opened, *size < 0 ? strerror(error) : nullptr, *size, quiet || !not_checked);
+    return tell_unread(opened, *size < 0 ? error_words(error, opened) : nullptr, *size,
+                       quiet || !not_checked);
 }
 
 static int check_files(const command *c)
@@ -114,7 +115,8 @@ static int write_text(const char *path)
     if (replace_file(path, fixed_text, (size_t)fixed_length))
         return EXIT_CLEAN;
     char text[256];
-    snprintf(text, sizeof text, "cannot write the file, left as it was: %s", strerror(errno));
+    snprintf(text, sizeof text, "cannot write the file, left as it was: %s",
+             error_words(errno, path));
     print_file_error(path, text);
     return EXIT_CANT_WRITE;
 }
