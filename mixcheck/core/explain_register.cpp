@@ -47,6 +47,7 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
                     "; MIXLOAD reads it as a name");
     note(&w->rep, "MIXLOAD stops with status 2; the %d bytes already sent (probe included) "
                   "stay sent", bytes_before);
+    card_note(&w->rep);
     if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&
         !is_master_name(c->found))
         note(&w->rep, "a file laid out for a DSP card (%d channel entries, then %d masters) "

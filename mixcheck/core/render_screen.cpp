@@ -54,7 +54,7 @@ static void wrap_to(write_fn to, const char *text, int length, int indent, bool 
                 end = at + width;
         }
         int shown = end;
-        while (shown > at && text[shown - 1] == ' ')
+        while (end < length && shown > at && text[shown - 1] == ' ')
             shown--;
         if (!first)
             write_blanks(to, indent);
@@ -434,15 +434,10 @@ static void heading(route_kind route)
     put_line(&b, 4);
 }
 
-static void add_count(line_buf *b, int n, const char *what, bool *any)
-{
-    if (!n)
-        return;
-    add(b, "%s%d %s%s", *any ? ", " : "", n, what, n == 1 ? "" : "s");
-    *any = true;
-}
-
-// "FILE: register-port route: 1 warning; DSP-command route: clean".
+// "FILE: register-port route: 1 warning; DSP-command route: clean", each
+// route's result as its status has it: stopped at an error, its warnings,
+// or clean (a remark leaves the status alone). The summaries of --verbose
+// give the counts.
 static void verdict(const file_records *f)
 {
     line_buf b = {};
@@ -454,14 +449,13 @@ static void verdict(const file_records *f)
             continue;
         add(&b, "%s %s: ", first ? "" : ";", route_title((route_kind)route));
         first = false;
-        bool any = false;
-        add_count(&b, r->counts.errors, "error", &any);
-        add_count(&b, r->counts.warnings, "warning", &any);
-        add_count(&b, r->counts.remarks, "remark", &any);
-        if (!any)
+        int warnings = r->counts.warnings;
+        if (r->counts.errors)
+            add(&b, "stopped");
+        else if (warnings)
+            add(&b, "%d warning%s", warnings, warnings == 1 ? "" : "s");
+        else
             add(&b, "clean");
-        else if (r->counts.errors)
-            add(&b, ", stopped");
     }
     put_line(&b, 4);
 }
