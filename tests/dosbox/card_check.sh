@@ -51,13 +51,15 @@ for pair in sb16:sb16 sbpro2:dsp none:none; do
 done
 
 # The manual's example: the block after "C:\SOUND>MIXCHECK --card", to the
-# first empty line, is the sb16 run's output, read counts and all.
+# first empty line, is the sb16 run's output; the read at which a wait
+# ends moves with DOSBox's timing, so the counts are left out here too.
 awk '$0 == "CHECKING THE CARD" { on = 1 } on && /^    C:\\SOUND>MIXCHECK --card$/ { block = 1; next }
      block && $0 == "" { exit } block { print substr($0, 5) }' "$manual" >"$work/manual.block"
 [ -s "$work/manual.block" ] || fail "MIXLOAD.TXT has no MIXCHECK --card example"
-sed '$d' "$work/sb16.out" | cmp -s "$work/manual.block" - || {
+counted_out "$work/manual.block" >"$work/manual.counted"
+sed '$d' "$work/sb16.got" | cmp -s "$work/manual.counted" - || {
     fail "MIXLOAD.TXT's example (-) against DOSBox's sb16 run (+):"
-    sed '$d' "$work/sb16.out" | diff -u "$work/manual.block" - | tail -n +3 >&2
+    sed '$d' "$work/sb16.got" | diff -u "$work/manual.counted" - | tail -n +3 >&2
 }
 # The ERRORLEVEL table: each level's first line is the verdict's first
 # line, with the version as the table writes it.
