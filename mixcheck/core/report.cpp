@@ -134,10 +134,16 @@ void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t rou
 }
 
 // The open item into its array.
+static void forget_open(reporter *r);
+
 static void close_open(reporter *r)
 {
     if (!r->is_open)
         return;
+    if (r->open_ignored) {
+        forget_open(r);
+        return;
+    }
     put_item(r->file->items++, &r->open);
     r->is_open = false;
 }
@@ -197,6 +203,21 @@ static void not_kept(reporter *r)
     r->showing = false;
 }
 
+// The open finding forgotten with all it holds, as if never made: its
+// code is ignored, or --fix tells its change instead.
+static void forget_open(reporter *r)
+{
+    file_records *f = r->file;
+    if (r->route == ROUTE_COUNT)
+        f->file_findings--;
+    f->notes = r->mark_notes;
+    f->fixits = r->mark_fixits;
+    f->text = r->mark_text;
+    r->is_open = false;
+    r->showing = false;
+    r->open_ignored = false;
+}
+
 bool keep_pool_text(file_records *f, const char *text, text_ref *ref)
 {
     size_t length = strlen(text);
@@ -224,22 +245,26 @@ static bool keep_texts(reporter *r, const char *entry, const char *text)
     return true;
 }
 
+static void count_level(route_counts *counts, severity level, int by)
+{
+    int *count = level == ERROR ? &counts->errors : level == WARNING ? &counts->warnings
+                                                                    : &counts->remarks;
+    *count += by;
+}
+
 bool diagnose(reporter *r, long offset, long length, code_id code, const char *entry)
 {
     const code_info *c = &CODES[code];
     r->showing = false;
     close_open(r);
-    if (r->opt->ignored[code])
+    bool ignored = r->opt->ignored[code];
+    if (ignored && !r->on_mend)
         return false;
-    if (r->file->first_code == CODE_COUNT)
+    if (!ignored && r->file->first_code == CODE_COUNT)
         r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
-    if (level == ERROR)
-        r->counts->errors++;
-    else if (level == WARNING)
-        r->counts->warnings++;
-    else
-        r->counts->remarks++;
+    if (!ignored)
+        count_level(r->counts, level, 1);
     bool file_wide = r->route == ROUTE_COUNT;
     if ((file_wide && r->file->file_findings == MAX_FILE_FINDINGS) ||
         !begin_item(r, ITEM_FINDING, offset, length)) {
@@ -250,10 +275,43 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
         r->file->file_findings++;
     r->open.code = (uint8_t)code;
     r->open.level = (uint8_t)level;
+    r->open_ignored = ignored;
     if (!keep_texts(r, entry, nullptr))
         return false;
     r->showing = true;
     return true;
+}
+
+
+void mend(reporter *r, long offset, long length, const char *replacement)
+{
+    if (!r->showing)
+        return;
+    r->open.mend = MEND_FREE;
+    if (!r->on_mend)
+        return;
+    r->on_mend(r->mend_context, r, offset, length, replacement);
+    // --fix tells the change instead of the finding.
+    if (!r->open_ignored)
+        count_level(r->counts, (severity)r->open.level, -1);
+    forget_open(r);
+}
+
+void needs_guess(reporter *r, const char *format, ...)
+{
+    if (!r->showing)
+        return;
+    r->open.mend = MEND_GUESS;
+    if (!r->on_mend)
+        return;
+    line_buf b = {};
+    va_list args;
+    va_start(args, format);
+    vsnprintf(b.text, sizeof b.text, format, args);
+    va_end(args);
+    note(r, "%s", b.text);
+    // The reason alone is told: the check's own notes do not go with it.
+    r->showing = false;
 }
 
 void fixit(reporter *r, const char *replacement)
