@@ -80,13 +80,10 @@ static void drop(long from, long to)
 }
 
 // A guess-free fix-it of the file's own findings: the mark and the
-// comments, each dropped. They are told once the file is mended, by
-// tell_dropped.
-static void take_mend(void *, const reporter *r, long offset, long length,
-                      const char *replacement)
+// comments, whose fix-its drop their bytes and write none. They are told
+// once the file is mended, by tell_dropped.
+static void take_mend(void *, const reporter *r, long offset, long length, const char *)
 {
-    if (*replacement)
-        internal_error("a fix-it that writes text in the file's own findings");
     drop(offset, offset + length);
     if (r->open.code == MX117)
         job.bom = true;

@@ -97,8 +97,10 @@ struct item {
     item_kind kind;
     uint8_t route;              // ROUTE_REGISTER, ROUTE_DSP; ROUTE_COUNT: the file's own
     uint8_t code;               // a finding's
-    uint8_t level;              // a finding's severity, as reported
-    mend_kind mend;             // a finding's
+    // A finding's severity, as reported, and what mending it takes: one
+    // byte, as the far area holds the items with little to spare.
+    uint8_t level : 4;
+    mend_kind mend : 4;
     int16_t offset;             // the span's first byte; -1: the file as a whole
     int16_t length;             // the bytes of the span
     // Its line and column, found when the item is made: --fix may hand the
