@@ -134,16 +134,10 @@ void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t rou
 }
 
 // The open item into its array.
-static void forget_open(reporter *r);
-
 static void close_open(reporter *r)
 {
     if (!r->is_open)
         return;
-    if (r->open_ignored) {
-        forget_open(r);
-        return;
-    }
     put_item(r->file->items++, &r->open);
     r->is_open = false;
 }
@@ -203,8 +197,8 @@ static void not_kept(reporter *r)
     r->showing = false;
 }
 
-// The open finding forgotten with all it holds, as if never made: its
-// code is ignored, or --fix tells its change instead.
+// The open finding forgotten with all it holds, as if never made: --fix
+// tells its change instead.
 static void forget_open(reporter *r)
 {
     file_records *f = r->file;
@@ -215,7 +209,6 @@ static void forget_open(reporter *r)
     f->text = r->mark_text;
     r->is_open = false;
     r->showing = false;
-    r->open_ignored = false;
 }
 
 bool keep_pool_text(file_records *f, const char *text, text_ref *ref)
@@ -257,14 +250,12 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
     const code_info *c = &CODES[code];
     r->showing = false;
     close_open(r);
-    bool ignored = r->opt->ignored[code];
-    if (ignored && !r->on_mend)
+    if (r->opt->ignored[code])
         return false;
-    if (!ignored && r->file->first_code == CODE_COUNT)
+    if (r->file->first_code == CODE_COUNT)
         r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
-    if (!ignored)
-        count_level(r->counts, level, 1);
+    count_level(r->counts, level, 1);
     bool file_wide = r->route == ROUTE_COUNT;
     if ((file_wide && r->file->file_findings == MAX_FILE_FINDINGS) ||
         !begin_item(r, ITEM_FINDING, offset, length)) {
@@ -275,7 +266,6 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
         r->file->file_findings++;
     r->open.code = (uint8_t)code;
     r->open.level = (uint8_t)level;
-    r->open_ignored = ignored;
     if (!keep_texts(r, entry, nullptr))
         return false;
     r->showing = true;
@@ -292,8 +282,7 @@ void mend(reporter *r, long offset, long length, const char *replacement)
         return;
     r->on_mend(r->mend_context, r, offset, length, replacement);
     // --fix tells the change instead of the finding.
-    if (!r->open_ignored)
-        count_level(r->counts, (severity)r->open.level, -1);
+    count_level(r->counts, (severity)r->open.level, -1);
     forget_open(r);
 }
 

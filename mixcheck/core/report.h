@@ -47,8 +47,7 @@ void err(const char *format, ...) __attribute__((format(printf, 1, 2)));
 //
 // For --fix, on_mend takes each guess-free fix-it as it is made: the
 // finding it mends is then not kept, as --fix tells the change instead,
-// and one that needs a guess keeps only the note that says why. An
-// ignored code's fix-its are still taken.
+// and one that needs a guess keeps only the note that says why.
 struct reporter;
 typedef void (*mend_fn)(void *context, const reporter *r, long offset, long length,
                         const char *replacement);
@@ -63,7 +62,6 @@ struct reporter {
     bool showing;               // the last finding is kept: its notes go with it
     mend_fn on_mend;            // --fix's planner; null: the check
     void *mend_context;
-    bool open_ignored;          // --fix: the open finding's code is ignored
     int16_t read;               // the route's read being told, for claims; NO_CLAIM: none
     item open;                  // the last item, until the next one or the group's end
     bool is_open;
