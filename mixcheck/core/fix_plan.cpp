@@ -1,11 +1,12 @@
-// --fix's planner. It reads the file with the program's own reader to find
-// comments (with a byte-order mark read as blanks), then with the comments
-// read as blanks too, for the tokens it mends; the facts it takes from the
-// reads are the wording's (reading.h). Every problem that needs a guess is
-// an error with its code; otherwise the entries are rebuilt with the
-// changes that need none: letter case, one entry per line, the entries in
-// order, values clamped into range, a final Ctrl-Z and comments dropped, a
-// line end after the last entry.
+// --fix's planner. The file's own findings come from the checker
+// (explain_file.cpp): the byte-order mark's and the comments' fix-its are
+// taken as they are made, and read as blanks; then the program's own
+// reader reads the file so, for the tokens it mends, with the facts of the
+// reads the wording's (reading.h). Every problem that needs a guess is an
+// error with its code; otherwise the entries are rebuilt with the changes
+// that need none: letter case, one entry per line, the entries in order,
+// values clamped into range, a final Ctrl-Z and comments dropped, a line
+// end after the last entry.
 
 #include <stdarg.h>
 #include <stdio.h>
