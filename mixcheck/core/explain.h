@@ -95,6 +95,12 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
 void explain_file(const options *opt, file_records *f, const file_scan *scan,
                   const file_facts *facts, bool name_rule, route_counts *counts);
 
+// Its two parts after the name, for --fix, which takes the comments with
+// the mark read as blanks: a byte-order mark [MX117] or UTF-16 [MX118];
+// the comments [MX119].
+void explain_marks(reporter *rep, const file_facts *facts);
+void explain_comments(reporter *rep, const file_scan *scan);
+
 // The name MIXLOAD would open for path, the whole name as typed, against
 // path itself [MX113].
 void check_mix_name(reporter *rep, const char *path);

@@ -116,8 +116,9 @@ void note_comment_word(reporter *rep)
     note_naming(rep, MX119, "it begins a comment " CODE_HERE "; mix files have none");
 }
 
-// Each comment line once, from its first ';' or '#' word.
-static void check_comments(reporter *rep, const file_scan *scan)
+// Each comment line once, from its first ';' or '#' word. Its fix-it drops
+// it to the end of its line, with the blanks before it on that line.
+void explain_comments(reporter *rep, const file_scan *scan)
 {
     source *s = rep->file->s;
     long told_to = -1;
@@ -135,12 +136,32 @@ static void check_comments(reporter *rep, const file_scan *scan)
             add(&text, "...");
         if (!diagnose(rep, i, length, MX119, text.text))
             continue;
+        long from = i;
+        while (from > 0 && is_blank(s->bytes[from - 1]) && !is_line_end(s->bytes[from - 1]))
+            from--;
+        mend(rep, from, told_to - from, "");
         if (count++ == 0) {
             note(rep, "MIXLOAD reads its words as entries, like any others");
             note(rep, "delete it; mixcheck --fix drops comments to the end of their line");
         }
         // A group of its own: the comments come in file order.
         flush(rep);
+    }
+}
+
+void explain_marks(reporter *rep, const file_facts *facts)
+{
+    if (facts->bom && diagnose(rep, 0, 3, MX117, "")) {
+        mend(rep, 0, 3, "");
+        note(rep, "MIXLOAD reads the mark as part of the first word, which is then not "
+                  "\"stereo\"");
+        note(rep, "save the file as plain text (ASCII); mixcheck --fix drops the mark");
+    }
+    if (facts->utf16 && diagnose(rep, 0, 2, MX118, "")) {
+        needs_guess(rep, "save the file as plain text (ASCII): turning UTF-16 into it is left "
+                         "to the editor");
+        note(rep, "MIXLOAD reads bytes: every other byte of this text is 0");
+        note(rep, "save the file as plain text (ASCII)");
     }
 }
 
@@ -151,15 +172,7 @@ void explain_file(const options *opt, file_records *f, const file_scan *scan,
     init_reporter(&rep, opt, f, ROUTE_COUNT, counts);
     if (name_rule)
         check_mix_name(&rep, f->s->path);
-    if (facts->bom && diagnose(&rep, 0, 3, MX117, "")) {
-        note(&rep, "MIXLOAD reads the mark as part of the first word, which is then not "
-                   "\"stereo\"");
-        note(&rep, "save the file as plain text (ASCII); mixcheck --fix drops the mark");
-    }
-    if (facts->utf16 && diagnose(&rep, 0, 2, MX118, "")) {
-        note(&rep, "MIXLOAD reads bytes: every other byte of this text is 0");
-        note(&rep, "save the file as plain text (ASCII)");
-    }
-    check_comments(&rep, scan);
+    explain_marks(&rep, facts);
+    explain_comments(&rep, scan);
     flush(&rep);
 }

@@ -1,11 +1,12 @@
-// --fix's planner. It reads the file with the program's own reader to find
-// comments (with a byte-order mark read as blanks), then with the comments
-// read as blanks too, for the tokens it mends; the facts it takes from the
-// reads are the wording's (reading.h). Every problem that needs a guess is
-// an error with its code; otherwise the entries are rebuilt with the
-// changes that need none: letter case, one entry per line, the entries in
-// order, values clamped into range, a final Ctrl-Z and comments dropped, a
-// line end after the last entry.
+// --fix's planner. The file's own findings come from the checker
+// (explain_file.cpp): the byte-order mark's and the comments' fix-its are
+// taken as they are made, and read as blanks; then the program's own
+// reader reads the file so, for the tokens it mends, with the facts of the
+// reads the wording's (reading.h). Every problem that needs a guess is an
+// error with its code; otherwise the entries are rebuilt with the changes
+// that need none: letter case, one entry per line, the entries in order,
+// values clamped into range, a final Ctrl-Z and comments dropped, a line
+// end after the last entry.
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -79,34 +80,16 @@ static void drop(long from, long to)
         set_bit(job.dropped, i);
 }
 
-// A byte-order mark, so that a comment right after it is read as one.
-static void drop_bom(const file_facts *facts)
+// A guess-free fix-it of the file's own findings: the mark and the
+// comments, whose fix-its drop their bytes and write none. They are told
+// once the file is mended, by tell_dropped.
+static void take_mend(void *, const reporter *r, long offset, long length, const char *)
 {
-    job.bom = facts->bom;
-    if (facts->bom)
-        drop(0, 3);
-}
-
-// The comments, from a word that begins with ';' or '#' to the end of its
-// line, with the blanks before them on their line. They are told, as the
-// mark is, only once the file is mended, by tell_dropped.
-static void drop_comments(void)
-{
-    const source *s = job.s;
-    long told_to = -1;
-    for (long i = 0; i < s->size; i++) {
-        if (!bit_set(job.scan.comment_starts, i) || i < told_to)
-            continue;
-        long from = i, to = i;
-        while (from > 0 && is_blank(s->bytes[from - 1]) && !is_line_end(s->bytes[from - 1]))
-            from--;
-        while (to < s->size && !is_line_end(s->bytes[to]))
-            to++;
-        drop(from, to);
-        if (job.comments++ == 0)
-            job.first_comment = i;
-        told_to = to;
-    }
+    drop(offset, offset + length);
+    if (r->open.code == MX117)
+        job.bom = true;
+    else if (job.comments++ == 0)
+        job.first_comment = r->open.offset;
 }
 
 static void tell_dropped(void)
@@ -506,25 +489,24 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
     job.context = context;
     job.line_end = line_end_style(s);
     rep->all_errors = true;
+    rep->on_mend = take_mend;
+    if (name_rule)
+        check_mix_name(rep, s->path);
     mix_bytes file = { s->bytes, s->size, nullptr };
     scan_file(&job.scan, &file);
     file_facts facts;
     find_file_facts(&facts, &job.scan, s);
+    explain_marks(rep, &facts);
     fix_result result = {};
-    if (name_rule)
-        check_mix_name(rep, s->path);
-    if (facts.utf16 && diagnose(rep, 0, 2, MX118, ""))
-        note(rep, "save the file as plain text (ASCII): turning UTF-16 into it is left to the "
-                  "editor");
     if (rep->counts->errors)
         return result;
     // The comments are found with the mark read as blanks, then the tokens
     // to mend with the comments too.
     mix_bytes cleaned = { s->bytes, s->size, job.dropped };
-    drop_bom(&facts);
     if (facts.bom)
         scan_file(&job.scan, &cleaned);
-    drop_comments();
+    explain_comments(rep, &job.scan);
+    rep->on_mend = nullptr;
     scan_file(&job.scan, &cleaned);
     job.errors = 0;
     if (!check_layout()) {

@@ -81,6 +81,15 @@ enum item_kind : uint8_t {
     ITEM_LINE,                  // a line of text alone: --fix's fixed: lines, counts of lines left out
 };
 
+// What mending a finding's problem takes: nothing the file's text can
+// give (a name MIXLOAD opens, a remark), fix-its that need no guess, or a
+// guess (a suggestion it carries, such as a nearest name, is one).
+enum mend_kind : uint8_t {
+    MEND_NONE,
+    MEND_FREE,
+    MEND_GUESS,
+};
+
 // One line, or a diagnostic with its lines, at a place of the file. The
 // items are kept in the order they are shown: each group (report.h's
 // flush) sorted by place, the groups in the order they were made.
@@ -88,7 +97,10 @@ struct item {
     item_kind kind;
     uint8_t route;              // ROUTE_REGISTER, ROUTE_DSP; ROUTE_COUNT: the file's own
     uint8_t code;               // a finding's
-    uint8_t level;              // a finding's severity, as reported
+    // A finding's severity, as reported, and what mending it takes: one
+    // byte, as the far area holds the items with little to spare.
+    uint8_t level : 4;
+    mend_kind mend : 4;
     int16_t offset;             // the span's first byte; -1: the file as a whole
     int16_t length;             // the bytes of the span
     // Its line and column, found when the item is made: --fix may hand the

@@ -198,6 +198,20 @@ static void not_kept(reporter *r)
     r->showing = false;
 }
 
+// The open finding forgotten with all it holds, as if never made: --fix
+// tells its change instead.
+static void forget_open(reporter *r)
+{
+    file_records *f = r->file;
+    if (r->route == ROUTE_COUNT)
+        f->file_findings--;
+    f->notes = r->mark_notes;
+    f->fixits = r->mark_fixits;
+    f->text = r->mark_text;
+    r->is_open = false;
+    r->showing = false;
+}
+
 bool keep_pool_text(file_records *f, const char *text, text_ref *ref)
 {
     size_t length = strlen(text);
@@ -225,6 +239,13 @@ static bool keep_texts(reporter *r, const char *entry, const char *text)
     return true;
 }
 
+static void count_level(route_counts *counts, severity level, int by)
+{
+    int *count = level == ERROR ? &counts->errors : level == WARNING ? &counts->warnings
+                                                                    : &counts->remarks;
+    *count += by;
+}
+
 bool diagnose(reporter *r, long offset, long length, code_id code, const char *entry)
 {
     const code_info *c = &CODES[code];
@@ -235,12 +256,7 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
     if (r->file->first_code == CODE_COUNT)
         r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
-    if (level == ERROR)
-        r->counts->errors++;
-    else if (level == WARNING)
-        r->counts->warnings++;
-    else
-        r->counts->remarks++;
+    count_level(r->counts, level, 1);
     bool file_wide = r->route == ROUTE_COUNT;
     if ((file_wide && r->file->file_findings == MAX_FILE_FINDINGS) ||
         !begin_item(r, ITEM_FINDING, offset, length)) {
@@ -255,6 +271,37 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
         return false;
     r->showing = true;
     return true;
+}
+
+
+void mend(reporter *r, long offset, long length, const char *replacement)
+{
+    if (!r->showing)
+        return;
+    r->open.mend = MEND_FREE;
+    if (!r->on_mend)
+        return;
+    r->on_mend(r->mend_context, r, offset, length, replacement);
+    // --fix tells the change instead of the finding.
+    count_level(r->counts, (severity)r->open.level, -1);
+    forget_open(r);
+}
+
+void needs_guess(reporter *r, const char *format, ...)
+{
+    if (!r->showing)
+        return;
+    r->open.mend = MEND_GUESS;
+    if (!r->on_mend)
+        return;
+    line_buf b = {};
+    va_list args;
+    va_start(args, format);
+    vsnprintf(b.text, sizeof b.text, format, args);
+    va_end(args);
+    note(r, "%s", b.text);
+    // The reason alone is told: the check's own notes do not go with it.
+    r->showing = false;
 }
 
 void fixit(reporter *r, const char *replacement)

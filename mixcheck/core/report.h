@@ -44,6 +44,14 @@ void err(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // call each. Items are sorted by place within a group; flush ends a group.
 // An ignored code keeps nothing and counts nothing; a finding past the
 // caps (records.h) is counted, not kept.
+//
+// For --fix, on_mend takes each guess-free fix-it as it is made: the
+// finding it mends is then not kept, as --fix tells the change instead,
+// and one that needs a guess keeps only the note that says why.
+struct reporter;
+typedef void (*mend_fn)(void *context, const reporter *r, long offset, long length,
+                        const char *replacement);
+
 struct reporter {
     const options *opt;
     file_records *file;
@@ -52,6 +60,8 @@ struct reporter {
     severity remark_level;      // what a remark code is reported as
     bool all_errors;            // --fix: every code stops the fix
     bool showing;               // the last finding is kept: its notes go with it
+    mend_fn on_mend;            // --fix's planner; null: the check
+    void *mend_context;
     int16_t read;               // the route's read being told, for claims; NO_CLAIM: none
     item open;                  // the last item, until the next one or the group's end
     bool is_open;
@@ -71,8 +81,15 @@ void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t rou
 // False when the finding is not kept, so its notes need not be built.
 // length: the bytes of the word to underline from offset.
 bool diagnose(reporter *r, long offset, long length, code_id code, const char *entry);
-// What to write in place of the finding's word.
+// What to write in place of the finding's word: a suggestion, which needs
+// a guess.
 void fixit(reporter *r, const char *replacement);
+// The finding is mended, without a guess, by writing replacement in place
+// of length bytes at offset (raw bytes of the file: "" deletes them).
+void mend(reporter *r, long offset, long length, const char *replacement);
+// The finding needs a guess, for the reason that the format says; the
+// reason is worded only for --fix, which refuses the file then.
+void needs_guess(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void note(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // A note that names a code: its text holds CODE_HERE where "[MXnnn]"
 // stands, and the code is given here, so that no text types one. With
