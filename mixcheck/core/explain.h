@@ -37,7 +37,7 @@ struct wording {
     bool hide_all;              // UTF-16 text: nothing of the route is worth a line
 };
 
-// explain_run.cpp: a diagnostic of the route, unless a shift earlier in
+// wording.cpp: a diagnostic of the route, unless a shift earlier in
 // the route accounts for it: after the first entry a shift moved, only
 // errors are reported.
 bool report(wording *w, long offset, long length, code_id code, const char *entry);

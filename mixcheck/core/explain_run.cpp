@@ -1,6 +1,5 @@
 // The run over one route's records: the probe, the header, each entry in
-// turn, the skipped master section, the entries left unread; and the gate
-// every route diagnostic passes.
+// turn, the skipped master section, the entries left unread.
 
 #include <stdio.h>
 #include <string.h>
@@ -9,18 +8,6 @@
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
-
-bool report(wording *w, long offset, long length, code_id code, const char *entry)
-{
-    bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
-    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
-        if (!w->opt->ignored[code])
-            w->hidden++;
-        w->rep.showing = false;
-        return false;
-    }
-    return diagnose(&w->rep, offset, length, code, entry);
-}
 
 static int first_in(const record *r)
 {

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "mixcheck/core/option_table.h"
 #include "mixcheck/core/record.h"
 #include "mixcheck/core/screen.h"
 

@@ -1,58 +1,16 @@
-// The options table, the parse that every front end shares, --help's text
-// made from the table, and --explain.
+// The parse that every front end shares, over the options table
+// (option_table.cpp), --help's text made from the table, and --explain.
 
 #include <string.h>
 
 #include "mixcheck/core/card_check.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/far_text.h"
+#include "mixcheck/core/option_table.h"
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/screen.h"
-
-enum option_id {
-    OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_FORMAT, OPT_EXPLAIN, OPT_FIX,
-    OPT_CARD, OPT_VERSION, OPT_HELP
-};
-
-enum value_kind { NO_VALUE, VALUE, OPTIONAL_VALUE };
-
-struct option_spec {
-    const char *name;
-    option_id id;
-    value_kind value;
-    const char *value_name;     // in --help and in messages
-    const char *help;           // lines of 54 columns at most
-};
-
-const option_spec OPTIONS[] = {
-    { "--route", OPT_ROUTE, VALUE, "register|dsp|both",
-      "the card with the register-port mixer chip, the\n"
-      "card without it (DSP commands), or both in turn\n"
-      "(the default)" },
-    { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each warning and error" },
-    { "--verbose", OPT_VERBOSE, NO_VALUE, nullptr,
-      "also every entry each route reads, with the port\n"
-      "bytes it sent, and every entry it never reads" },
-    { "--levels", OPT_LEVELS, NO_VALUE, nullptr,
-      "after each route, a table of what its bytes set" },
-    { "--ignore", OPT_IGNORE, VALUE, "MXnnn,...",
-      "leave out these codes: not printed, and counted in\n"
-      "neither the summary nor the exit status" },
-    { "--format", OPT_FORMAT, VALUE, "text|json",
-      "the lines above (the default), or one JSON document\n"
-      "of the same findings, whose schema mixcheck(1) gives" },
-    { "--explain", OPT_EXPLAIN, OPTIONAL_VALUE, "MXnnn",
-      "what a code means, with an example; with no code,\n"
-      "the list of codes" },
-    { "--fix", OPT_FIX, NO_VALUE, nullptr,
-      "rewrite each file with the fixes that need no guess,\n"
-      "or leave it as it is and say why" },
-    { "--card", OPT_CARD, NO_VALUE, nullptr, "what MIXLOAD does with this PC's card; writes no level" },
-    { "--version", OPT_VERSION, NO_VALUE, nullptr, "print the version" },
-    { "--help", OPT_HELP, NO_VALUE, nullptr, "print this text" },
-};
 
 static void usage(void)
 {
@@ -70,7 +28,8 @@ static void usage(void)
         "FILE:LINE:COL: warning: ROUTE: ENTRY: message [MXnnn], the source line\n"
         "with the word underlined, and note: lines. FILE - reads standard input.\n"
         "\n");
-    for (const option_spec &o : OPTIONS) {
+    for (int i = 0; i < OPTION_COUNT; i++) {
+        const option_spec &o = OPTIONS[i];
         char head[40];
         int n = 0;
         for (const char *p = o.name; *p && n < 38; p++)
@@ -193,7 +152,8 @@ static bool same(const char *a, const char *b)
 static const option_spec *find_option(const char *arg, const char **inline_value)
 {
     *inline_value = nullptr;
-    for (const option_spec &o : OPTIONS) {
+    for (int i = 0; i < OPTION_COUNT; i++) {
+        const option_spec &o = OPTIONS[i];
         size_t n = strlen(o.name);
         if (!same_start(arg, o.name, n))
             continue;
@@ -370,14 +330,4 @@ int parse_command(int argc, char **argv, command *c)
         return usage_error("%s", "--quiet and --verbose cannot go together");
     set_report_format(c->opt.format);
     return PARSED;
-}
-
-bool option_row(int index, const char **name, const char **value_name, const char **help)
-{
-    if (index < 0 || index >= (int)(sizeof OPTIONS / sizeof OPTIONS[0]))
-        return false;
-    *name = OPTIONS[index].name;
-    *value_name = OPTIONS[index].value_name;
-    *help = OPTIONS[index].help;
-    return true;
 }

@@ -7,6 +7,20 @@
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
 
+// The gate every route diagnostic passes: after a shift, or with all
+// hidden, only errors are told; the rest are counted as hidden.
+bool report(wording *w, long offset, long length, code_id code, const char *entry)
+{
+    bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
+    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
+        if (!w->opt->ignored[code])
+            w->hidden++;
+        w->rep.showing = false;
+        return false;
+    }
+    return diagnose(&w->rep, offset, length, code, entry);
+}
+
 const char *route_title(route_kind route)
 {
     return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
