@@ -8,6 +8,7 @@
 
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/records.h"
+#include "mixcheck/core/report.h"
 
 // The output of one run of the program: its format, which parse_command
 // sets, the first code shown (for the closing line) and JSON's document
@@ -25,6 +26,15 @@ void render_unread(const char *path, const char *problem, int status, bool quiet
 int end_report(const options *opt, int status);
 
 void render_text(const file_records *f, const options *opt);
+// What both text renderers share (render_text.cpp): a record's stored
+// text as shown, with DOS's words outside the file's bytes when
+// dos_words; a --verbose line's text, "ENTRY: TEXT", "note: ENTRY:
+// TEXT", "ROUTE: TEXT" or "TEXT"; where text (within start) stands at a
+// word that DOS names otherwise, that word's length and its DOS word in
+// *word, or 0.
+void add_stored(line_buf *b, text_ref ref, int code, bool dos_words);
+void add_item_text(line_buf *b, const item *it, bool dos_words);
+int dos_word_at(const char *text, const char *start, const char **word);
 // Pieces of the text that the DOS screen (screen.h) shows as they are:
 // a route's --levels table, its summary line, the notes of what the caps
 // left out.

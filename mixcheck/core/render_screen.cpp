@@ -151,28 +151,6 @@ void screen_line(const char *text, int length, int indent)
     pending_length = 0;
 }
 
-static bool is_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Where text stands at a word that DOS names otherwise: the length of that
-// word, and its DOS word in *word; 0 when none.
-static int dos_word_at(const char *text, const char *start, const char **word)
-{
-    static const char *const FROM[] = { "exit status", "status" };
-    if (text > start && is_letter(text[-1]))
-        return 0;
-    for (const char *from : FROM) {
-        size_t n = strlen(from);
-        if (strncmp(text, from, n) == 0 && !is_letter(text[n])) {
-            *word = "ERRORLEVEL";
-            return (int)n;
-        }
-    }
-    return 0;
-}
-
 void add_dos_words(line_buf *b, const char *text)
 {
     for (const char *p = text; *p;) {
@@ -185,52 +163,6 @@ void add_dos_words(line_buf *b, const char *text)
             add_char(b, *p++);
         }
     }
-}
-
-static bool shows_as_is(unsigned char c)
-{
-    return c >= ' ' && c < 0x7F && c != '\\' && c != '"';
-}
-
-// A record's text as the screen shows it: as the text does (the file's
-// bytes that would not show as \xNN, a note's code as [MXnnn]), with DOS's
-// words outside the file's bytes.
-static void add_shown(line_buf *b, const char *text, int code)
-{
-    bool run = false;
-    for (const char *p = text; *p; p++) {
-        char c = *p;
-        if (c == FILE_RUN || c == RUN_END) {
-            run = c == FILE_RUN;
-            continue;
-        }
-        if (!run) {
-            const char *word;
-            int n = dos_word_at(p, text, &word);
-            if (n) {
-                add(b, "%s", word);
-                p += n - 1;
-                continue;
-            }
-        }
-        if (c == CODE_MARK && !run) {
-            add(b, "[%s]", CODES[code].code);
-            continue;
-        }
-        if (c == QUOTE && p[1])
-            c = (char)(*++p - 0x40);
-        if (!run || shows_as_is((unsigned char)c))
-            add_char(b, c);
-        else
-            add(b, "\\x%02x", (unsigned char)c);
-    }
-}
-
-static void add_stored(line_buf *b, text_ref ref, int code)
-{
-    char text[LINE_SIZE];
-    get_text(ref, text);
-    add_shown(b, text, code);
 }
 
 static void put_line(const line_buf *b, int indent)
@@ -372,7 +304,7 @@ static void finding(source *s, const item *it, const options *opt)
     add_place(&b, s, it);
     add(&b, "%s: ", severity_name((severity)it->level));
     if (it->entry.length) {
-        add_stored(&b, it->entry, CODE_COUNT);
+        add_stored(&b, it->entry, CODE_COUNT, true);
         add(&b, ": ");
     }
     line_buf message = {};
@@ -389,7 +321,7 @@ static void finding(source *s, const item *it, const options *opt)
             get_fixit(it->first_fixit + i, &fix);
             b = {};
             add(&b, "      | %*s", caret_column - GUTTER, "");
-            add_stored(&b, fix.replacement, CODE_COUNT);
+            add_stored(&b, fix.replacement, CODE_COUNT, true);
             put_line(&b, caret_column);
         }
     }
@@ -400,7 +332,7 @@ static void finding(source *s, const item *it, const options *opt)
             continue;
         b = {};
         add(&b, "  note: ");
-        add_stored(&b, n.text, n.code);
+        add_stored(&b, n.text, n.code, true);
         put_line(&b, 4);
     }
 }
@@ -410,15 +342,7 @@ static void line(source *s, const item *it)
 {
     line_buf b = {};
     add_place(&b, s, it);
-    if (it->kind == ITEM_UNREAD)
-        add(&b, "note: ");
-    if (it->kind == ITEM_PROBE)
-        add(&b, "%s: ", route_title((route_kind)it->route));
-    if (it->entry.length) {
-        add_stored(&b, it->entry, CODE_COUNT);
-        add(&b, ": ");
-    }
-    add_stored(&b, it->text, CODE_COUNT);
+    add_item_text(&b, it, true);
     put_line(&b, 4);
 }
 

@@ -19,9 +19,32 @@ static bool shows_as_is(unsigned char c)
     return c >= ' ' && c < 0x7F && c != '\\' && c != '"';
 }
 
+static bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where text stands at a word that DOS names otherwise: the length of that
+// word, and its DOS word in *word; 0 when none.
+int dos_word_at(const char *text, const char *start, const char **word)
+{
+    static const char *const FROM[] = { "exit status", "status" };
+    if (text > start && is_letter(text[-1]))
+        return 0;
+    for (const char *from : FROM) {
+        size_t n = strlen(from);
+        if (strncmp(text, from, n) == 0 && !is_letter(text[n])) {
+            *word = "ERRORLEVEL";
+            return (int)n;
+        }
+    }
+    return 0;
+}
+
 // A record's text as the text shows it: the file's bytes that would not
-// show as \xNN, a note's code as [MXnnn].
-static void add_shown(line_buf *b, const char *text, int code)
+// show as \xNN, a note's code as [MXnnn]; on MIXCHECK.EXE's screen with
+// DOS's words outside the file's bytes.
+static void add_shown(line_buf *b, const char *text, int code, bool dos_words)
 {
     bool run = false;
     for (const char *p = text; *p; p++) {
@@ -29,6 +52,15 @@ static void add_shown(line_buf *b, const char *text, int code)
         if (c == FILE_RUN || c == RUN_END) {
             run = c == FILE_RUN;
             continue;
+        }
+        if (!run && dos_words) {
+            const char *word;
+            int n = dos_word_at(p, text, &word);
+            if (n) {
+                add(b, "%s", word);
+                p += n - 1;
+                continue;
+            }
         }
         if (c == CODE_MARK && !run) {
             add(b, "[%s]", CODES[code].code);
@@ -43,11 +75,11 @@ static void add_shown(line_buf *b, const char *text, int code)
     }
 }
 
-static void add_stored(line_buf *b, text_ref ref, int code)
+void add_stored(line_buf *b, text_ref ref, int code, bool dos_words)
 {
     char text[LINE_SIZE];
     get_text(ref, text);
-    add_shown(b, text, code);
+    add_shown(b, text, code, dos_words);
 }
 
 // One piece of a line, cut to LINE_SIZE; a piece cut so still ends where
@@ -130,7 +162,7 @@ static void finding(source *s, const item *it, const options *opt)
         piece("%s: ", route_title((route_kind)it->route));
     if (it->entry.length) {
         line_buf entry = {};
-        add_stored(&entry, it->entry, CODE_COUNT);
+        add_stored(&entry, it->entry, CODE_COUNT, false);
         piece("%s: ", entry.text);
     }
     piece("%s [%s]\n", message.text, c->code);
@@ -142,7 +174,7 @@ static void finding(source *s, const item *it, const options *opt)
             fixit_record fix;
             get_fixit(it->first_fixit + i, &fix);
             line_buf replacement = {};
-            add_stored(&replacement, fix.replacement, CODE_COUNT);
+            add_stored(&replacement, fix.replacement, CODE_COUNT, false);
             piece("      | %s%s\n", caret_pad.text, replacement.text);
         }
     }
@@ -150,10 +182,23 @@ static void finding(source *s, const item *it, const options *opt)
         note_record n;
         get_note(it->first_note + i, &n);
         line_buf text = {};
-        add_stored(&text, n.text, n.code);
+        add_stored(&text, n.text, n.code, false);
         place_piece(s, it);
         piece("note: %s\n", text.text);
     }
+}
+
+void add_item_text(line_buf *b, const item *it, bool dos_words)
+{
+    if (it->kind == ITEM_UNREAD)
+        add(b, "note: ");
+    if (it->kind == ITEM_PROBE)
+        add(b, "%s: ", route_title((route_kind)it->route));
+    if (it->entry.length) {
+        add_stored(b, it->entry, CODE_COUNT, dos_words);
+        add(b, ": ");
+    }
+    add_stored(b, it->text, CODE_COUNT, dos_words);
 }
 
 // A line of --verbose or a line alone: "ENTRY: TEXT", "note: ENTRY: TEXT",
@@ -161,15 +206,7 @@ static void finding(source *s, const item *it, const options *opt)
 static void line(source *s, const item *it)
 {
     line_buf b = {};
-    if (it->kind == ITEM_UNREAD)
-        add(&b, "note: ");
-    if (it->kind == ITEM_PROBE)
-        add(&b, "%s: ", route_title((route_kind)it->route));
-    if (it->entry.length) {
-        add_stored(&b, it->entry, CODE_COUNT);
-        add(&b, ": ");
-    }
-    add_stored(&b, it->text, CODE_COUNT);
+    add_item_text(&b, it, false);
     place_piece(s, it);
     piece("%s\n", b.text);
 }
@@ -255,7 +292,7 @@ static void add_from(line_buf *b, source *s, int record)
 {
     table_entry e;
     get_table_entry(record, &e);
-    add_stored(b, e.entry, CODE_COUNT);
+    add_stored(b, e.entry, CODE_COUNT, false);
     int line, column;
     place(s, e.offset, &line, &column);
     add(b, " at %d:%d", line, column);
