@@ -9,6 +9,18 @@ const KINDS = [
   { what: 'master', max: 255, names: ['MASTERL', 'MASTERR'] },
 ];
 
+// Where each entry's level shows on the chip's picture.
+const CHIP_PLACES = {
+  FML: ['FM', 'left'], FMR: ['FM', 'right'], DACL: ['DAC', 'left'], DACR: ['DAC', 'right'],
+  MICL: ['MIC', 'left'], MICR: ['MIC', 'right'], AUXL: ['AUX', 'left'], AUXR: ['AUX', 'right'],
+  CDROML: ['CDROM', 'left'], CDROMR: ['CDROM', 'right'], MASTERL: ['MASTER', 'left'],
+  MASTERR: ['MASTER', 'right'],
+};
+
+export function chip_place(name) {
+  return CHIP_PLACES[name.toUpperCase()] || null;
+}
+
 export function entry_kind(name) {
   const upper = name.toUpperCase();
   return KINDS.find((k) => k.names.includes(upper)) || null;
@@ -52,19 +64,21 @@ function chip_of(file, offset) {
   return { level: read.chip_level, text: `chip level ${read.chip_level}` };
 }
 
-// What a card without the chip gets from it.
+// What a card without the chip gets from it: the channels it sets, the
+// masters it gives.
 function dsp_of(file, offset) {
   const r = route(file, 'dsp');
   if (!r || !r.levels || r.levels.kind !== 'dsp')
     return '';
-  const parts = [];
+  const channels = new Set();
   for (const w of r.levels.writes)
     if (w.from && w.from.position.offset === offset)
-      parts.push(`DSP channel ${w.channel}${w.right ? ' right' : ''} row ${w.row === null ? '?' : w.row}`);
-  r.levels.masters.forEach((m) => {
-    if (m.value !== null && m.from && m.from.position.offset === offset)
-      parts.push(`DSP ${m.side} master ${m.value}`);
-  });
+      channels.add(w.channel);
+  const parts = [...channels].map((c) => `DSP channel ${c}`);
+  const masters = r.levels.masters.filter((m) => m.value !== null && m.from &&
+                                                 m.from.position.offset === offset);
+  if (masters.length)
+    parts.push(`DSP ${masters.map((m) => m.side).join(' and ')} master`);
   return parts.join(', ');
 }
 

@@ -13,7 +13,7 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { lintGutter, lintKeymap, setDiagnostics, forEachDiagnostic } from '@codemirror/lint';
 import { load_core } from './core.js';
 import { draw_cards } from './cards.js';
-import { entry_kind, file_entries } from './entries.js';
+import { chip_place, entry_kind, file_entries } from './entries.js';
 
 const $ = (id) => document.getElementById(id);
 const DEFAULT_NAME = 'SETUP.MIX';
@@ -27,6 +27,7 @@ let saved_text = '';        // the text as opened or last saved
 let fader_rows = [];
 let fader_names = null;
 let crlf_timer = 0;
+let loads = 0;
 const times = [];
 
 function to_bytes(text) {
@@ -145,8 +146,12 @@ function code_button(code) {
 
 function diagnostics_of(file, length) {
   return file.findings.map((f) => {
-    const from = f.span ? Math.min(f.span.start.offset, length) : 0;
-    const to = f.span ? Math.min(f.span.end.offset, length) : 0;
+    let from = f.span ? Math.min(f.span.start.offset, length) : 0;
+    let to = f.span ? Math.min(f.span.end.offset, length) : 0;
+    // The editor draws no point at the very end of the text: such a
+    // finding's point is put before the last byte.
+    if (from === to && to === length && length > 0)
+      from = to = length - 1;
     return {
       from, to,
       severity: SEVERITY[f.severity],
@@ -219,8 +224,8 @@ function make_fader(e, i) {
                       input, element('span', {}, value, ' · ', level));
   const row = { box, input, value, level, entry: e };
   input.addEventListener('input', () => set_entry_value(row, Number(input.value)));
-  input.addEventListener('focus', () => highlight(row.entry.offset, true));
-  input.addEventListener('blur', () => highlight(row.entry.offset, false));
+  input.addEventListener('focus', () => highlight(row.entry, true));
+  input.addEventListener('blur', () => highlight(row.entry, false));
   return row;
 }
 
@@ -243,9 +248,13 @@ function set_entry_value(row, value) {
                   userEvent: 'input.fader' });
 }
 
-// The drawings of one entry's value on each card.
-function highlight(offset, on) {
-  for (const el of document.querySelectorAll(`[data-from-offset="${offset}"]`))
+// The drawings of one entry's value on each card: MASTERL's are the
+// chip's left master and a DSP card's channel 12.
+function highlight(e, on) {
+  const place = chip_place(e.name);
+  const chip = place && e.chip_level !== null
+    ? [...document.querySelectorAll(`#card-chip .bar[data-channel="${place[0]}"][data-side="${place[1]}"]`)] : [];
+  for (const el of [...chip, ...document.querySelectorAll(`[data-from-offset="${e.offset}"]`)])
     el.classList.toggle('lit', on);
 }
 
@@ -278,14 +287,13 @@ function check_timed(started) {
 
 // CR LF line ends are a change of the page's own: offered as a fix-it
 // only when the file's findings stay the same with them.
+const PLACES = new Set(['span', 'position', 'source', 'shift_at', 'read_index']);
+
 function findings_sign(file) {
   if (!file.checked)
     return '';
-  return JSON.stringify([
-    file.findings.map((f) => [f.code, f.severity, f.route, f.entry, f.message,
-                              f.notes.map((n) => n.message), f.claims]),
-    file.routes.map((r) => [r.route, r.bytes_sent, r.warnings, r.errors, r.remarks, r.levels]),
-  ]);
+  return JSON.stringify([file.findings, file.routes],
+                        (key, value) => (PLACES.has(key) ? undefined : value));
 }
 
 function schedule_line_ends() {
@@ -321,6 +329,7 @@ function load_text(doc, file_name) {
   $('name').value = file_name;
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: doc } });
   saved_text = doc;
+  loads++;
   $('fix-output').hidden = true;
   check_timed(performance.now());
 }
@@ -439,7 +448,7 @@ async function start() {
       return found;
     },
     text,
-    load: (doc, file_name) => load_text(doc, file_name),
+    loads: () => loads,
     result: () => result,
   };
   document.body.dataset.ready = 'yes';
