@@ -1,13 +1,18 @@
-# build/dist/mixcheck.html: the checker's core compiled to WebAssembly by
-# em++ (Debian's emscripten) and inlined, with the page's code and its
-# editor (CodeMirror, bundled by esbuild from web/node_modules, which
-# `npm ci` in web/ installs). Without em++, node or those packages the page
-# is skipped, and the configure step says why.
+# build/dist/mixcheck.html, one of the packages: the checker's core
+# compiled to WebAssembly by em++ (Debian's emscripten) and inlined, with
+# the page's code and its editor (CodeMirror, bundled by esbuild from
+# web/node_modules, which `npm ci` in web/ installs). With the packages off,
+# or without em++, node or those packages, the page is skipped, and the
+# configure step says why.
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(WEB_WORK_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_PAGE ${CMAKE_BINARY_DIR}/dist/mixcheck.html)
 set(WEB_PAGE_BUILT FALSE)
+if(NOT MIXLOAD_PACKAGE)
+  message(STATUS "mixcheck.html: skipped, as the packages are off (MIXLOAD_PACKAGE)")
+  return()
+endif()
 
 find_program(WEB_EMXX em++)
 find_program(WEB_NODE node)
@@ -80,10 +85,11 @@ file(GLOB WEB_PAGE_SOURCES CONFIGURE_DEPENDS ${WEB_DIR}/src/*)
 add_custom_command(
   OUTPUT ${WEB_PAGE}
   COMMAND ${WEB_NODE} ${WEB_DIR}/assemble.mjs ${WEB_CORE_JS} ${CMAKE_SOURCE_DIR}/examples
-          ${PROJECT_VERSION} ${WEB_PAGE}
+          ${PROJECT_VERSION} ${WEB_PAGE} ${WEB_WORK_DIR}/sizes.txt
   DEPENDS ${WEB_CORE_JS} ${WEB_PAGE_SOURCES} ${WEB_DIR}/assemble.mjs
           ${CMAKE_SOURCE_DIR}/examples/stereo.mix ${CMAKE_SOURCE_DIR}/examples/mono.mix
           ${CMAKE_SOURCE_DIR}/examples/dsp.mix ${WEB_DIR}/package-lock.json
+  BYPRODUCTS ${WEB_WORK_DIR}/sizes.txt
   COMMENT "Making dist/mixcheck.html"
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${WEB_PAGE})
