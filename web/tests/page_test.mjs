@@ -202,24 +202,24 @@ function traced_level(text, index) {
   return (outs[2 + index] >> 4) & 7;
 }
 
-async function fader_state(page, name) {
-  return page.evaluate((n) => {
+async function fader_state(page, f) {
+  return page.evaluate(([n, bar]) => {
     const box = document.querySelector(`.fader[data-name="${n}"]`);
-    const bar = { FML: ['FM', 'left'], MASTERL: ['MASTER', 'left'] }[n];
     const drawn = document.querySelector(`#card-chip .bar[data-channel="${bar[0]}"][data-side="${bar[1]}"]`);
     const text = window.mixcheck_page.text();
     const line = text.split('\n').find((l) => l.startsWith(`${n} `));
     return { input: Number(box.querySelector('input').value), shown: Number(box.dataset.value),
              level: Number(box.dataset.level), drawn: Number(drawn.dataset.level),
              in_text: Number(line.slice(n.length + 1)) };
-  }, name);
+  }, [f.name, f.bar]);
 }
 
-// The faders of STEREO.MIX: FML is the first entry the chip gets, MASTERL
-// the eleventh (SPK is not written).
+// The faders of STEREO.MIX, by the entry's place among those the chip gets
+// (SPK is not written), FMR first: the quick run's, a right side.
 const FADERS = [
-  { name: 'FML', written: 0, max: 24 },
-  { name: 'MASTERL', written: 10, max: 255 },
+  { name: 'FMR', written: 1, max: 24, bar: ['FM', 'right'] },
+  { name: 'FML', written: 0, max: 24, bar: ['FM', 'left'] },
+  { name: 'MASTERL', written: 10, max: 255, bar: ['MASTER', 'left'] },
 ];
 
 async function check_faders(page, quick) {
@@ -245,11 +245,11 @@ async function check_faders(page, quick) {
           await page.mouse.up();
         } },
     ];
-    let before = (await fader_state(page, f.name)).input;
+    let before = (await fader_state(page, f)).input;
     for (const m of quick ? [moves[0], moves[4]] : moves) {
       await input.focus();
       await m.act();
-      const s = await fader_state(page, f.name);
+      const s = await fader_state(page, f);
       const text = await page.evaluate(() => window.mixcheck_page.text());
       const level = traced_level(text, f.written);
       same(`${f.name} ${m.how} (from ${before}): value in the text, shown, and level shown and drawn`,
