@@ -220,8 +220,8 @@ function make_fader(e, i) {
   const value = element('output', { for: id, class: 'value' });
   const level = element('output', { for: id, class: 'level' });
   const label = element('label', { for: id }, e.name);
-  const box = element('div', { class: 'fader', dataset: { name: e.name } }, label,
-                      input, element('span', {}, value, ' · ', level));
+  const shown = element('span', {}, value, ' · ', level);
+  const box = element('div', { class: 'fader', dataset: { name: e.name } }, label, input, shown);
   const row = { box, input, value, level, entry: e };
   input.addEventListener('input', () => set_entry_value(row, Number(input.value)));
   input.addEventListener('focus', () => highlight(row.entry, true));
@@ -236,6 +236,7 @@ function update_fader(row, e) {
     row.input.value = String(Math.max(0, Math.min(kind.max, e.value)));
   row.value.textContent = String(e.value);
   row.level.textContent = e.chip;
+  row.box.lastChild.title = `${e.value} · ${e.chip}`;
   row.box.dataset.value = e.value;
   row.box.dataset.level = e.chip_level === null ? '' : e.chip_level;
   row.input.setAttribute('aria-label', `${e.name}, line ${e.line}, ${kind.what} 0 to ${kind.max}`);
@@ -296,17 +297,21 @@ function findings_sign(file) {
                         (key, value) => (PLACES.has(key) ? undefined : value));
 }
 
+// After the edits pause: the offer stays as it was until then, in room of
+// its own, so that nothing below it moves under a fader being dragged.
 function schedule_line_ends() {
   clearTimeout(crlf_timer);
-  $('line-ends').replaceChildren();
+  $('crlf')?.setAttribute('disabled', '');
   crlf_timer = setTimeout(offer_crlf, 120);
 }
 
 function offer_crlf() {
   const doc = text();
   const box = $('line-ends');
-  if (!/\r(?!\n)|(^|[^\r])\n/.test(doc) || !result || !result.checked)
+  if (!/\r(?!\n)|(^|[^\r])\n/.test(doc) || !result || !result.checked) {
+    box.replaceChildren();
     return;
+  }
   const crlf = doc.replace(/\r\n|\r|\n/g, '\r\n');
   const other = core.check(to_bytes(crlf), $('route').value, name()).files[0];
   if (findings_sign(other) !== findings_sign(result)) {

@@ -239,9 +239,11 @@ async function check_faders(page, quick) {
           await input.scrollIntoViewIfNeeded();
           const box = await input.boundingBox();
           const at = Number(await input.inputValue()) / f.max;
-          await page.mouse.move(box.x + 8 + (box.width - 16) * at, box.y + box.height / 2);
+          const y = box.y + box.height / 2;
+          await page.mouse.move(box.x + 8 + (box.width - 16) * at, y);
           await page.mouse.down();
-          await page.mouse.move(box.x + box.width * 2 / 3, box.y + box.height / 2, { steps: 5 });
+          for (let step = 1; step <= 5; step++)
+            await page.mouse.move(box.x + 8 + (box.width - 16) * (at + (2 / 3 - at) * step / 5), y);
           await page.mouse.up();
         } },
     ];
