@@ -26,6 +26,7 @@ let result = null;          // the last check's file object
 let saved_text = '';        // the text as opened or last saved
 let fader_rows = [];
 let fader_names = null;
+let focused_row = null;     // the fader with the focus, whose drawings are lit
 let crlf_timer = 0;
 let loads = 0;
 const times = [];
@@ -224,8 +225,14 @@ function make_fader(e, i) {
   const box = element('div', { class: 'fader', dataset: { name: e.name } }, label, input, shown);
   const row = { box, input, value, level, entry: e };
   input.addEventListener('input', () => set_entry_value(row, Number(input.value)));
-  input.addEventListener('focus', () => highlight(row.entry, true));
-  input.addEventListener('blur', () => highlight(row.entry, false));
+  input.addEventListener('focus', () => {
+    focused_row = row;
+    highlight(row.entry, true);
+  });
+  input.addEventListener('blur', () => {
+    focused_row = null;
+    highlight(row.entry, false);
+  });
   return row;
 }
 
@@ -270,6 +277,9 @@ function check_now() {
   draw_summaries(file, path);
   draw_cards($('cards'), file.checked ? file : null, route_title);
   draw_faders(file, doc);
+  // The cards are drawn anew: what the focused fader gives is lit again.
+  if (focused_row && fader_rows.includes(focused_row))
+    highlight(focused_row.entry, true);
   schedule_line_ends();
 }
 

@@ -188,6 +188,38 @@ async function check_files(page, files, fixit_routes) {
   }
 }
 
+// A code's button shows mixcheck --explain's text for it.
+async function check_explain(page) {
+  await open_file(page, join(source_dir, 'mixcheck/tests/fixtures/STERIO.MIX'));
+  const buttons = page.locator('#findings button.code');
+  for (let i = 0; i < await buttons.count(); i++) {
+    const code = (await buttons.nth(i).textContent()).replace(/[[\]]/g, '');
+    await buttons.nth(i).click();
+    const shown = await page.textContent('#explain');
+    same(`the explain button of ${code}`, shown,
+         execFileSync(mixcheck, ['--explain', code], { encoding: 'latin1' }));
+    const focused = await page.evaluate(() => document.activeElement.id);
+    same(`the explain text of ${code} takes the focus`, focused, 'explain');
+  }
+}
+
+// MASTERL's fader, focused, lights what it gives on each card: the chip's
+// left master and a DSP card's channel 12, both sides.
+async function check_masterl_drawn(page) {
+  await page.selectOption('#example', 'STEREO.MIX');
+  await page.locator('.fader[data-name="MASTERL"] input').focus();
+  const lit = () => page.evaluate(() => [
+    [...document.querySelectorAll('#card-chip .bar.lit')].map((e) => `${e.dataset.channel} ${e.dataset.side}`),
+    [...document.querySelectorAll('#card-dsp tr.lit')].map((e) => e.dataset.channel)]);
+  same('MASTERL focused: the chip\'s bars and the DSP card\'s rows lit', await lit(),
+       [['MASTER left'], ['12', '12']]);
+  // Still lit once its value changes and the cards are drawn again.
+  await page.locator('.fader[data-name="MASTERL"] input').press('ArrowDown');
+  same('MASTERL moved: still lit', await lit(), [['MASTER left'], ['12', '12']]);
+  await page.locator('.fader[data-name="MASTERL"] input').blur();
+  same('MASTERL left: nothing lit', await lit(), [[], []]);
+}
+
 // The chip byte build/mixload writes for the index-th entry it programs,
 // on the register-port card, for the text given.
 function traced_level(text, index) {
@@ -373,6 +405,7 @@ try {
   } else if (mode === 'quick') {
     await check_files(page, [join(source_dir, 'mixcheck/tests/fixtures/STERIO.MIX')], ['both']);
     await check_faders(page, true);
+    await check_explain(page);
     await check_saving(page);
     await check_leaving(browser, true, page);
   } else {
@@ -380,6 +413,7 @@ try {
                   'mixcheck/tests/fix/case_crlf.mix', 'examples/mono.mix'].map((f) => join(source_dir, f));
     await check_files(page, some, ROUTES);
     await check_faders(page, false);
+    await check_masterl_drawn(page);
     await check_saving(page);
     await check_leaving(browser, false);
     const stereo = await edit_times(page, latin1(join(source_dir, 'examples/stereo.mix')), 'STEREO.MIX');
