@@ -51,6 +51,8 @@ foreach(source ${WEB_SOURCES})
   file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
   string(REPLACE "/" "_" name ${name})
   set(object ${WEB_WORK_DIR}/obj/${name}.o)
+  # The depfile names the object as ninja does, from the build folder.
+  file(RELATIVE_PATH target ${CMAKE_BINARY_DIR} ${object})
   set(extra)
   if(source IN_LIST MIXCHECK_PROGRAM_SOURCES)
     set(extra -include ${MIXCHECK_SEAM})
@@ -58,7 +60,7 @@ foreach(source ${WEB_SOURCES})
   add_custom_command(
     OUTPUT ${object}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_WORK_DIR}/obj
-    COMMAND ${WEB_EMXX_RUN} ${WEB_CXX_FLAGS} ${extra} -MD -MF ${object}.d -c ${source}
+    COMMAND ${WEB_EMXX_RUN} ${WEB_CXX_FLAGS} ${extra} -MD -MF ${object}.d -MT ${target} -c ${source}
             -o ${object}
     DEPENDS ${source}
     DEPFILE ${object}.d
