@@ -1,6 +1,7 @@
 // The picture of what each card gets, from the routes' --levels tables:
 // the chip's level per channel and side, a DSP card's last byte per
-// register and its two masters. What a route never set is not drawn.
+// register and its two masters, an SB16's level per mixer register. What a
+// route never set is not drawn.
 
 const CHIP_MAX = 7;
 const MASTER_MAX = 255;
@@ -93,6 +94,30 @@ function dsp_card(levels, title) {
       el('tbody', {}, ...rows, ...masters)));
 }
 
+// The SB16's level registers as MIXLOAD /16 writes them, by their index.
+const SB16_NAMES = {
+  0x30: 'master left', 0x31: 'master right', 0x32: 'DAC left', 0x33: 'DAC right',
+  0x34: 'FM left', 0x35: 'FM right', 0x36: 'CD left', 0x37: 'CD right',
+  0x38: 'line left', 0x39: 'line right', 0x3a: 'mic', 0x3b: 'PC speaker',
+};
+
+function sb16_card(levels, title) {
+  const strips = el('div', { class: 'strips' });
+  for (const r of levels.registers) {
+    const name = SB16_NAMES[r.register] || `${hex(r.register)}h`;
+    const drawn = r.level === null ? el('div', { class: 'unset' }, 'not set')
+      : vertical_bar(`${name} (${hex(r.register)}h)`, r.level, r.top, '');
+    if (r.level !== null)
+      Object.assign(drawn.dataset, { register: r.register, level: r.level, byte: r.byte,
+                                     fromOffset: r.from ? r.from.position.offset : '' });
+    strips.append(el('div', { class: 'strip', dataset: { register: r.register } },
+      drawn, el('div', {}, `${hex(r.register)}h`), el('div', {}, name),
+      el('div', {}, r.level === null ? '' : `${r.level} of ${r.top}`)));
+  }
+  return el('div', { class: 'card', id: 'card-sb16', dataset: { kind: 'sb16' } },
+    el('h3', {}, `An SB16 with MIXLOAD /16 (${title}): each mixer register's level`), strips);
+}
+
 // Any other table the core gives: its registers and levels as they are.
 function other_card(levels, title) {
   const rows = [];
@@ -105,7 +130,7 @@ function other_card(levels, title) {
     el('h3', {}, title), el('table', { class: 'dsp' }, el('tbody', {}, ...rows)));
 }
 
-const DRAW = { chip: chip_card, dsp: dsp_card };
+const DRAW = { chip: chip_card, dsp: dsp_card, sb16: sb16_card };
 
 export function draw_cards(box, file, route_title) {
   if (!file) {

@@ -22,8 +22,8 @@ import { chromium } from 'playwright-core';
 const [mode, page_path, mixcheck, mixload, source_dir, work] =
   process.argv.slice(2).map((a, i) => (i ? resolve(a) : a));
 const page_url = pathToFileURL(page_path).href;
-const ROUTES = ['both', 'register', 'dsp'];
-const TITLES = { register: 'register-port route', dsp: 'DSP-command route' };
+// The routes: both, and each route the core has, as the page lists them.
+let ROUTES = [];
 let failures = 0;
 let checks = 0;
 
@@ -67,9 +67,10 @@ function underline_of(f, length) {
 function expected_findings(file, route) {
   const length = readFileSync(file).length;
   const json = JSON.parse(Buffer.from(mixcheck_run(file, route, 'json'), 'latin1').toString('utf8'));
+  const titles = Object.fromEntries(json.files[0].routes.map((r) => [r.route, r.title]));
   return json.files[0].findings.map((f) => {
     const message = `${f.severity}: ` +
-      [f.route ? TITLES[f.route] : null, f.entry, f.message].filter((x) => x !== null).join(': ') +
+      [f.route ? titles[f.route] : null, f.entry, f.message].filter((x) => x !== null).join(': ') +
       ` [${f.code}]`;
     return {
     head: `${f.span ? `${f.span.start.line}:${f.span.start.column}` : 'file'}: ${message}`,
@@ -396,6 +397,8 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
                                         args: ['--no-sandbox', '--disable-gpu'] });
 try {
   const page = await watched_page(browser);
+  ROUTES = await page.evaluate(() => [...document.querySelectorAll('#route option')].map((o) => o.value));
+  same('the routes the page offers, both first', ROUTES.slice(0, 3), ['both', 'register', 'dsp']);
   // Opening a file over an edit asks first; the tests take the new file.
   page.on('dialog', (d) => d.accept());
   if (mode === 'corpus') {
