@@ -90,6 +90,51 @@ function by_place(list) {
   return [...list].sort((a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0));
 }
 
+// What each card's picture must draw, from mixcheck --levels: the chip's
+// levels that are set, a DSP card's last byte per register and its masters
+// that are set, an SB16's levels that are set.
+function expected_pictures(file, route) {
+  const args = ['--format', 'json', '--levels', '--route', route, basename(file)];
+  let text;
+  try {
+    text = execFileSync(mixcheck, args, { cwd: join(file, '..'), encoding: 'utf8' });
+  } catch (e) {
+    text = e.stdout;
+  }
+  const drawn = {};
+  for (const r of JSON.parse(text).files[0].routes) {
+    const l = r.levels;
+    if (l.kind === 'chip')
+      drawn.chip = l.channels.flatMap((c) => ['left', 'right'].filter((side) => c[side] !== null)
+        .map((side) => `${c.channel} ${side} ${c[side]}`));
+    else if (l.kind === 'dsp') {
+      const last = new Map(l.writes.map((w) => [w.register, w.data]));
+      drawn.dsp = [...last].map(([reg, data]) => `${reg} ${data}`)
+        .concat(l.masters.filter((m) => m.value !== null).map((m) => `${m.side} ${m.value}`));
+    } else if (l.kind === 'sb16')
+      drawn.sb16 = l.registers.filter((x) => x.level !== null).map((x) => `${x.register} ${x.level}`);
+  }
+  return drawn;
+}
+
+async function shown_pictures(page) {
+  return page.evaluate(() => {
+    const drawn = {};
+    const chip = document.getElementById('card-chip');
+    if (chip)
+      drawn.chip = [...chip.querySelectorAll('.bar')].map((b) => `${b.dataset.channel} ${b.dataset.side} ${b.dataset.level}`);
+    const dsp = document.getElementById('card-dsp');
+    if (dsp)
+      drawn.dsp = [...dsp.querySelectorAll('tr[data-register]')].map((t) => `${t.dataset.register} ${t.dataset.data}`)
+        .concat([...dsp.querySelectorAll('tr[data-master]')].filter((t) => t.dataset.value !== '')
+          .map((t) => `${t.dataset.master} ${t.dataset.value}`));
+    const sb16 = document.getElementById('card-sb16');
+    if (sb16)
+      drawn.sb16 = [...sb16.querySelectorAll('.bar')].map((b) => `${b.dataset.register} ${b.dataset.level}`);
+    return drawn;
+  });
+}
+
 function expected_summaries(file, route) {
   return mixcheck_run(file, route, 'text').split('\n').filter((l) => l.includes(' sent (probe included), '));
 }
@@ -130,6 +175,7 @@ async function compare(page, file, route) {
   same(`${what}: findings`, got.list, expected.map(({ underline, ...f }) => f));
   same(`${what}: underlines`, by_place(got.underlines), by_place(expected.map((f) => f.underline)));
   same(`${what}: summaries`, got.summaries, expected_summaries(file, route));
+  same(`${what}: the cards' pictures`, await shown_pictures(page), expected_pictures(file, route));
   return expected;
 }
 
