@@ -235,6 +235,22 @@ async function check_files(page, files, fixit_routes) {
   }
 }
 
+// A file dropped on the page is opened, under its name, as its bytes.
+async function check_drop(page) {
+  const file = join(source_dir, 'examples/dsp.mix');
+  const loads = await page.evaluate(() => window.mixcheck_page.loads());
+  const bytes = [...readFileSync(file)];
+  await page.evaluate((b) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(b)], 'DROPPED.MIX'));
+    document.getElementById('faders').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, bytes);
+  await page.waitForFunction((n) => window.mixcheck_page.loads() > n, loads);
+  same('a file dropped on the page: its name and bytes',
+       [await page.inputValue('#name'), await page.evaluate(() => window.mixcheck_page.text())],
+       ['DROPPED.MIX', latin1(file)]);
+}
+
 // A code's button shows mixcheck --explain's text for it.
 async function check_explain(page) {
   await open_file(page, join(source_dir, 'mixcheck/tests/fixtures/STERIO.MIX'));
@@ -463,6 +479,7 @@ try {
     await check_files(page, some, ROUTES);
     await check_faders(page, false);
     await check_masterl_drawn(page);
+    await check_drop(page);
     await check_saving(page);
     await check_leaving(browser, false);
     const stereo = await edit_times(page, latin1(join(source_dir, 'examples/stereo.mix')), 'STEREO.MIX');
