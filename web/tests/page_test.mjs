@@ -488,7 +488,7 @@ try {
                 `(worst ${stereo.worst.toFixed(2)}), 16 KB file median ${large.median.toFixed(2)} ms ` +
                 `(worst ${large.worst.toFixed(2)})`);
     await open_file(page, join(source_dir, 'mixcheck/tests/fixtures/STERIO.MIX'));
-    await page.waitForSelector('#line-ends p');
+    await page.waitForSelector('#crlf:not([disabled]), #crlf-not-offered');
     await page.screenshot({ path: join(work, 'mixcheck-page.png'), fullPage: true });
   }
   await page.close();
