@@ -2,7 +2,8 @@
 # A user's build needs only a compiler: configures a second tree with the
 # tests and the packages off, under a PATH that holds nothing but CMake,
 # the build program, g++ and the assembler and linker it calls, so that no test,
-# emulator or packaging tool can be found. Then builds it, installs it,
+# emulator or packaging tool can be found; the browser page, a package, is
+# skipped, which the configure step must say. Then builds it, installs it,
 # and checks that the installed programs run, link no sanitizer runtime,
 # and that its MIXLOAD.COM and MIXCHECK.EXE are the main build's.
 #
@@ -26,6 +27,9 @@ run() {
 }
 run cmake -S "$source_dir" -B "$work/build" -G "$generator" -DBUILD_TESTING=OFF \
     -DMIXLOAD_PACKAGE=OFF
+# With the packages off the browser page is skipped, and the build says so.
+grep -q '^-- mixcheck.html: skipped, as the packages are off' "$work/log" ||
+    fail "the configure step did not say that the page was skipped: $(cat "$work/log")"
 started=$(date +%s)
 run cmake --build "$work/build"
 echo "built in $(($(date +%s) - started)) s"

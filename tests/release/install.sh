@@ -36,6 +36,10 @@ share/mixload/$name.IMG
 share/mixload/$name.ZIP
 share/mixload/MIXLOAD.COM
 share/mixload/freedos/MIXLOAD.ZIP"
+# The browser page, where the build made it.
+if [ -f "$build/dist/mixcheck.html" ]; then
+    expected=$(printf '%s\nshare/mixload/mixcheck.html' "$expected" | LC_ALL=C sort)
+fi
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files:
 $installed
