@@ -13,6 +13,13 @@ void card_reset(sim_card *card, card_kind kind)
     card->kind = kind;
     card->probe_written = false;
     card->busy_reads_left = SLOW_DSP_BUSY_READS;
+    sb16_card_reset(&card->sb16, kind == CARD_SBPRO ? 3 : 4, kind == CARD_SBPRO ? 2 : 5,
+                    kind != CARD_SB16_MUTE, kind != CARD_SBPRO);
+}
+
+static bool is_sb16_kind(card_kind kind)
+{
+    return kind == CARD_SB16 || kind == CARD_SBPRO || kind == CARD_SB16_MUTE;
 }
 
 static uint8_t dsp_status(sim_card *card)
@@ -36,6 +43,14 @@ uint8_t card_read(sim_card *card, uint16_t port)
         if (port == SIM_DSP_WRITE_PORT)
             return dsp_status(card);
         return FLOATING_BUS;
+    case CARD_SB16:
+    case CARD_SBPRO:
+    case CARD_SB16_MUTE: {
+        uint8_t byte;
+        if (sb16_card_read(&card->sb16, port, &byte))
+            return byte;
+        return FLOATING_BUS;
+    }
     case CARD_NONE:
         break;
     }
@@ -44,6 +59,10 @@ uint8_t card_read(sim_card *card, uint16_t port)
 
 void card_write(sim_card *card, uint16_t port, uint8_t byte)
 {
+    if (is_sb16_kind(card->kind)) {
+        sb16_card_write(&card->sb16, port, byte);
+        return;
+    }
     if (port == SIM_MIXER_PORT && byte == CHIP_PROBE)
         card->probe_written = true;
     if (port == SIM_DSP_WRITE_PORT)

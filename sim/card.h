@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "sim/sb16_card.h"
 #include "sim/sim.h"
 
 // What one simulated card answers on its ports.
@@ -10,6 +11,7 @@ struct sim_card {
     card_kind kind;
     bool probe_written;     // 0x80 has reached 0x22F (register card)
     int busy_reads_left;    // reads of 0x22C still to answer busy (dsp-slow)
+    sb16_card sb16;         // the sb16, sbpro and sb16-mute cards
 };
 
 // How many reads of 0x22C the slow DSP answers busy after each write.
