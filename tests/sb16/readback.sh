@@ -22,18 +22,23 @@ dump_values() {
 # check_readback LABEL BEFORE AFTER WRITES: from 30h up, every register
 # the writes name must read the last value written, and every other one
 # what it read before. Below 30h are the older mixer's registers, which
-# the emulators keep as views of the same levels; they are not compared.
+# the emulators keep as views of the same levels, and 82h is the DSP's
+# interrupt status, which its reset clears (QEMU): neither is compared.
 check_readback() {
     [ -f "$2" ] && [ -f "$3" ] || { fail "$1: a dump is missing"; return; }
     [ "$(dump_values "$3" | wc -l)" -eq 256 ] || { fail "$1: the dump is not 256 registers"; return; }
     bad=$( { dump_values "$2" | sed 's/^/B /'; sed 's/^/W /' "$4"; dump_values "$3" | sed 's/^/A /'; } |
         awk '$1 == "B" { want[$2] = $3 } $1 == "W" { want[$2] = $3; named[$2] = 1 }
-             $1 == "A" && $2 >= "30" && $3 != want[$2] {
+             $1 == "A" && $2 >= "30" && $2 != "82" && $3 != want[$2] {
                  printf "%s %s: read %s, expected %s\n", named[$2] ? "named" : "other", $2, $3, want[$2] }')
     [ -z "$bad" ] || fail "$1: $bad"
 }
 
-# check_unchanged LABEL BEFORE AFTER: all 256 registers read as before.
+# check_unchanged LABEL BEFORE AFTER: all 256 registers read as before,
+# but for the interrupt status 82h.
 check_unchanged() {
-    cmp -s "$2" "$3" || fail "$1: the mixer changed: $(diff "$2" "$3" | head -4 | tr '\n' ' ')"
+    dump_values "$3" >"$3.values"
+    changed=$(dump_values "$2" | paste -d ' ' - "$3.values" |
+        awk '$1 != "82" && $2 != $4 { printf "%s: %s, then %s; ", $1, $2, $4 }')
+    [ -z "$changed" ] || fail "$1: the mixer changed: $changed"
 }
