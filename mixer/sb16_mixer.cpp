@@ -1,6 +1,5 @@
 #include <stdio.h>
 
-#include "app/app.h"
 #include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"
