@@ -68,9 +68,9 @@ static bool wait_flag(uint16_t port, uint8_t want)
 // A byte from the DSP once 22Eh says there is one; -1 when it never does.
 static int dsp_read(void)
 {
-    if (!wait_flag(DSP_DATA_READY_PORT, DSP_FLAG))
+    if (!wait_flag(SB16_DSP_DATA_PORT, DSP_FLAG))
         return -1;
-    return port_read(DSP_READ_PORT);
+    return port_read(SB16_DSP_READ_PORT);
 }
 
 bool detect_sb16(void)
@@ -79,13 +79,13 @@ bool detect_sb16(void)
     // With no card both ports read FFh: the answer tells, not the flag.
     int answer = dsp_read();
     int major = -1, minor = -1;
-    if (answer == DSP_RESET_ANSWER && dsp_write(DSP_CMD_VERSION)) {
+    if (answer == SB16_RESET_ANSWER && dsp_write(SB16_CMD_VERSION)) {
         major = dsp_read();
         minor = dsp_read();
     }
     if (major == SB16_DSP_MAJOR && minor >= 0)
         return true;
-    if (answer >= 0 && answer != DSP_RESET_ANSWER)
+    if (answer >= 0 && answer != SB16_RESET_ANSWER)
         printf("no SB16: no DSP at 220h\n");
     else if (major < 0 || minor < 0)
         printf("no SB16: the DSP timed out\n");

@@ -7,13 +7,13 @@
 
 // The Sound Blaster 16's DSP ports beside the reset (226h) and the
 // write port (22Ch), and its mixer: an index port and a data port.
-const uint16_t DSP_READ_PORT = 0x22A;
-const uint16_t DSP_DATA_READY_PORT = 0x22E;
+const uint16_t SB16_DSP_READ_PORT = 0x22A;
+const uint16_t SB16_DSP_DATA_PORT = 0x22E;
 const uint16_t SB16_MIXER_INDEX_PORT = 0x224;
 const uint16_t SB16_MIXER_DATA_PORT = 0x225;
 
-const uint8_t DSP_RESET_ANSWER = 0xAA;
-const uint8_t DSP_CMD_VERSION = 0xE1;
+const uint8_t SB16_RESET_ANSWER = 0xAA;
+const uint8_t SB16_CMD_VERSION = 0xE1;
 const uint8_t SB16_DSP_MAJOR = 4;      // the SB16 family's DSP is 4.xx
 
 // A level's field in its register. Every field's top bit is bit 7; the

@@ -21,14 +21,12 @@ static void reset_mixer(sb16_card *card)
         card->registers[reg] = SB16_DEFAULT_LEVEL;
 }
 
-void sb16_card_reset(sb16_card *card, uint8_t major, uint8_t minor, bool answers_version,
-                     bool has_mixer)
+void sb16_card_reset(sb16_card *card, uint8_t major, uint8_t minor, bool answers_version)
 {
     memset(card, 0, sizeof *card);
     card->major = major;
     card->minor = minor;
     card->answers_version = answers_version;
-    card->has_mixer = has_mixer;
     card->last_read = 0xFF;
     reset_mixer(card);
 }
@@ -62,13 +60,9 @@ bool sb16_card_read(sb16_card *card, uint16_t port, uint8_t *byte)
         *byte = FLAG_CLEAR;             // always ready for a byte
         return true;
     case PORT_MIXER_INDEX:
-        if (!card->has_mixer)
-            return false;
         *byte = card->index;
         return true;
     case PORT_MIXER_DATA:
-        if (!card->has_mixer)
-            return false;
         *byte = card->registers[card->index];
         return true;
     }
@@ -95,12 +89,9 @@ void sb16_card_write(sb16_card *card, uint16_t port, uint8_t byte)
         }
         break;
     case PORT_MIXER_INDEX:
-        if (card->has_mixer)
-            card->index = byte;
+        card->index = byte;
         break;
     case PORT_MIXER_DATA:
-        if (!card->has_mixer)
-            break;
         if (card->index == 0x00)
             reset_mixer(card);
         else

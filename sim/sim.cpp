@@ -5,7 +5,7 @@
 #include "sim/card.h"
 #include "sim/sim.h"
 
-const char SIM_CARD_NAMES[] = "register, dsp, dsp-slow, none, sb16, sbpro, sb16-mute";
+const char SIM_CARD_NAMES[] = "register, dsp, dsp-slow, none, sb16, sb16-mute";
 
 static const struct {
     const char *name;
@@ -16,7 +16,6 @@ static const struct {
     { "dsp-slow", CARD_DSP_SLOW },
     { "none",     CARD_NONE },
     { "sb16",     CARD_SB16 },
-    { "sbpro",    CARD_SBPRO },
     { "sb16-mute", CARD_SB16_MUTE },
 };
 

@@ -10,7 +10,6 @@
 enum card_kind {
     CARD_REGISTER, CARD_DSP, CARD_DSP_SLOW, CARD_NONE,
     CARD_SB16,          // DSP 4.05 and the SB16's mixer
-    CARD_SBPRO,         // DSP 3.02 and no SB16 mixer: another version
     CARD_SB16_MUTE,     // answers its reset, never E1h: a timeout
 };
 
