@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
 const int FIRST_ENTRY_RECORD = 2;       // the probe, the header, then the entries
@@ -53,8 +54,12 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
                       "has one channel entry more here", CHANNEL_POSITIONS, MASTER_ENTRIES);
 }
 
-static int16_t level_of(int kind, int16_t value)
+// The level an entry's value gives on the route's card: the chip's 3-bit
+// level, or the byte of the SB16's register.
+static int16_t level_of(const wording *w, int kind, int16_t value)
 {
+    if (w->run->route == ROUTE_SB16)
+        return sb16_level_byte(sb16_map[kind].field, value);
     return channel_sequence[kind].scale == SCALE_MASTER ? scale_master_level(value)
                                                         : scale_channel_level(value);
 }
@@ -72,7 +77,7 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     long written = ri->number.converted ? written_number(w->s, &ri->number) : 0;
     bool wrapped = ri->number.converted && written != ri->number.value;
     bool differs = left && left->number.converted && ri->number.converted &&
-                   level_of(kind, ri->number.value) != level_of(kind - 1, left->number.value);
+                   level_of(w, kind, ri->number.value) != level_of(w, kind - 1, left->number.value);
     if (!misnamed && !wrapped && !differs)
         return;
     line_buf entry = {};
@@ -109,13 +114,19 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
         add(&info, "expected %s here: syntax error", c->expected);
     } else if (outs == 0) {
         add(&info, c ? "name compared, value ignored" : "name not compared, value ignored");
+    } else if (w->run->route == ROUTE_SB16) {
+        master = c && channel_sequence[channel_kind(c->expected)].scale == SCALE_MASTER;
+        add_sb16_level(&info, r);
+        add(&info, " ");
+        add_bytes(&info, r);
     } else {
         uint8_t byte = (uint8_t)nth_written(r, 0);
         master = c && channel_sequence[channel_kind(c->expected)].scale == SCALE_MASTER;
         add(&info, "%slevel %d ", master ? "master " : "", chip_level(byte));
         add_bytes(&info, r);
     }
-    info_line(w, read_offset(r), entry.text, info.text, outs > 0 ? nth_written(r, 0) : -1);
+    bool chip = w->run->route == ROUTE_REGISTER;
+    info_line(w, read_offset(r), entry.text, info.text, chip && outs > 0 ? nth_written(r, 0) : -1);
 
     if (r->syntax_error && c) {
         // The route stops here: what else the entry holds changes nothing.

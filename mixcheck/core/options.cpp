@@ -25,8 +25,8 @@ struct option_spec {
 const option_spec OPTIONS[] = {
     { "--route", OPT_ROUTE, VALUE, "register|dsp|both",
       "the card with the register-port mixer chip, the\n"
-      "card without it (DSP commands), or both in turn\n"
-      "(the default)" },
+      "card without it (DSP commands), both in turn (the\n"
+      "default), or sb16: the SB16 as MIXLOAD /16 sets it" },
     { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each diagnostic" },
     { "--verbose", OPT_VERBOSE, NO_VALUE, nullptr,
       "also every entry each route reads, with the port\n"
@@ -192,8 +192,10 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
         bool both = strcmp(value, "both") == 0;
         c->opt.routes[ROUTE_REGISTER] = both || strcmp(value, "register") == 0;
         c->opt.routes[ROUTE_DSP] = both || strcmp(value, "dsp") == 0;
-        if (!c->opt.routes[ROUTE_REGISTER] && !c->opt.routes[ROUTE_DSP])
-            return usage_error("--route %s: use register, dsp or both", value);
+        c->opt.routes[ROUTE_SB16] = strcmp(value, "sb16") == 0;
+        if (!c->opt.routes[ROUTE_REGISTER] && !c->opt.routes[ROUTE_DSP] &&
+            !c->opt.routes[ROUTE_SB16])
+            return usage_error("--route %s: use register, dsp, both or sb16", value);
         p->route_given = true;
         break;
     }
