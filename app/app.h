@@ -3,10 +3,6 @@
 
 #include <stdio.h>
 
-// The one stream of the mix file. Global so that syntax_error can close it
-// from inside a route.
-extern FILE *mix_stream;
-
 // Exit statuses. A failure is never reported as success.
 const int EXIT_OPEN_FAILED = 1;
 const int EXIT_SYNTAX_ERROR = 2;
@@ -18,9 +14,6 @@ const int EXIT_NOT_SB16 = 6;
 // opened, a folder included. DOS's open (dos/file.cpp) refuses a folder
 // itself; the host's (app/open_host.cpp) refuses it as DOS does.
 FILE *open_mix_file(const char *name);
-
-// Prints "syntax error", closes mix_stream and ends the program.
-[[noreturn]] void syntax_error(void);
 
 // "MIXLOAD " and the version (app/version.cpp).
 extern const char mixload_version[];

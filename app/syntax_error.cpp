@@ -2,8 +2,8 @@
 #include <stdlib.h>
 
 #include "app/app.h"
-
-FILE *mix_stream;
+#include "mixfile/mixfile.h"
+#include "ports/ports.h"
 
 void syntax_error(void)
 {

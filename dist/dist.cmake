@@ -20,7 +20,12 @@ install(FILES ${DOS_COM} ${DOS_EXE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mixload
 install(FILES ${DIST_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/stereo.mix ${CMAKE_SOURCE_DIR}/examples/mono.mix
         ${CMAKE_SOURCE_DIR}/examples/dsp.mix DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The DOS manual with its version filled in, beside the README, the
+# changes and the licence.
+set(DIST_MANUAL ${CMAKE_BINARY_DIR}/doc/MIXLOAD.TXT)
+configure_file(${CMAKE_SOURCE_DIR}/doc/mixload.txt ${DIST_MANUAL} @ONLY)
+install(FILES ${DIST_MANUAL} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+        ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(NOT MIXLOAD_PACKAGE)
   return()

@@ -1,4 +1,5 @@
 #include <stddef.h>
+#include <stdint.h>
 
 // gcc may call these for struct copies and array set-up even in
 // freestanding code. Built with -fno-tree-loop-distribute-patterns so the
@@ -30,11 +31,16 @@ void *memmove(void *dest, const void *src, size_t n)
     return dest;
 }
 
+// Four bytes a store (REP STOSL), then the one to three left (REP STOSB):
+// the checker clears its records with it, thousands of bytes a file.
 void *memset(void *dest, int c, size_t n)
 {
-    char *d = (char *)dest;
-    while (n--)
-        *d++ = (char)c;
+    uint32_t word = (uint8_t)c * 0x01010101u;
+    void *d = dest;
+    size_t count = n / 4;
+    asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(word) : "memory");
+    count = n % 4;
+    asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(word) : "memory");
     return dest;
 }
 

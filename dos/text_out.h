@@ -4,9 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Text written to a DOS handle through INT 21h 40h, as a DOS C runtime's
-// text mode has it: every "\n" goes out as CR LF. Held in the buffer
-// until it fills or text_flush.
+// Text written to a DOS handle through INT 21h 40h, with CR LF line ends
+// (dos/text.h). Held in the buffer until it fills or text_flush.
 struct text_out {
     uint16_t handle;
     uint16_t used;

@@ -1,6 +1,5 @@
 #include <stdio.h>
 
-#include "app/app.h"
 #include "mixer/mixer.h"
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"
@@ -16,7 +15,7 @@ const int16_t ENTRY_DELAY = 1000;
 const int16_t COMMAND_DELAY = 800;
 const int16_t MASTER_VALUE_DELAY = 100;
 
-const dsp_level_row dsp_level[MAX_CHANNEL_ROW + 1] = {
+const dsp_level_row dsp_level[MAX_CHANNEL_VALUE + 1] = {
     /*  0 */ { 0xB0, 0x00 },
     /*  1 */ { 0xB0, 0x60 },
     /*  2 */ { 0x80, 0x60 },
@@ -73,8 +72,8 @@ void reset_dsp(bool raise)
 
 static const dsp_level_row *level_row(int16_t value)
 {
-    if (value > MAX_CHANNEL_ROW)
-        value = MAX_CHANNEL_ROW;
+    if (value > MAX_CHANNEL_VALUE)
+        value = MAX_CHANNEL_VALUE;
     else if (value < 0)
         value = 0;
     return &dsp_level[value];

@@ -24,18 +24,10 @@ const uint8_t REG_MODE_STEREO = 0x16;
 const uint8_t REG_MODE_MONO = 0x06;
 
 // A byte for the chip: the level field (the 3-bit level times 16) plus the
-// register index, 0 to 13. chip_level and chip_register take it apart.
+// register index, 0 to 13.
 constexpr uint8_t chip_byte(int16_t level_field, int16_t reg)
 {
     return (uint8_t)(level_field + reg);
-}
-constexpr int chip_level(uint8_t byte)
-{
-    return (byte >> 4) & 7;
-}
-constexpr int chip_register(uint8_t byte)
-{
-    return byte & 0x0F;
 }
 
 // The DSP's command bytes and the output mode values.
@@ -50,7 +42,6 @@ const uint8_t RIGHT_REGISTER_OFFSET = 7;
 
 // The DSP route takes this many channel entries, then the two masters.
 const int CHANNEL_POSITIONS = 12;
-const int MASTER_ENTRIES = 2;
 
 // The ranges values are clamped into: a channel's 0..24, a master's 0..255.
 const int16_t MAX_CHANNEL_VALUE = 24;
@@ -61,35 +52,23 @@ const int16_t CHANNEL_NOT_PROGRAMMED = -2;
 
 enum scaling { SCALE_NONE, SCALE_CHANNEL, SCALE_MASTER };
 
-// The entries after the header, in file order from ordinal 2. A right
-// channel's register is its left one's plus RIGHT_CHANNEL_REGISTER.
+// The entries after the header, in file order from ordinal 2.
 struct channel {
     char name[8];
     int8_t reg;
     scaling scale;
 };
 const int CHANNEL_COUNT = 13;
-const int8_t RIGHT_CHANNEL_REGISTER = 8;
 extern const channel channel_sequence[CHANNEL_COUNT];
 
-// The DSP's level rows 0..24. The register byte is the base plus the
-// channel's position; the code is the data byte as it stands.
+// The DSP's level rows, one for each channel value. The register byte is
+// the base plus the channel's position; the code is the data byte as it
+// stands.
 struct dsp_level_row {
     uint8_t base;
     uint8_t code;
 };
-const int16_t MAX_CHANNEL_ROW = MAX_CHANNEL_VALUE;
-extern const dsp_level_row dsp_level[MAX_CHANNEL_ROW + 1];
-
-// The row whose register byte at a position (1..12) and data byte these
-// are, or -1: what a channel command's bytes say, taken apart again.
-inline int dsp_row(uint8_t reg, uint8_t code, int position)
-{
-    for (int row = 0; row <= MAX_CHANNEL_ROW; row++)
-        if ((uint8_t)(dsp_level[row].base + position) == reg && dsp_level[row].code == code)
-            return row;
-    return -1;
-}
+extern const dsp_level_row dsp_level[MAX_CHANNEL_VALUE + 1];
 
 // 1 when the register-port mixer chip answers the probe, else 0.
 int detect_register_mixer(void);
@@ -103,6 +82,8 @@ int16_t channel_register(const char *name, int16_t ordinal);
 // 3-bit levels from a channel value (0..24) or a master value (0..255).
 int16_t scale_channel_level(int16_t value);
 int16_t scale_master_level(int16_t value);
+// The level the register-port route writes for an entry of channel c.
+int16_t scale_level(const channel *c, int16_t value);
 
 // Reads the mix file and sends its levels as DSP commands. False when the
 // DSP stopped taking bytes; the route then stopped at once.

@@ -1,4 +1,3 @@
-#include "app/app.h"
 #include "mixer/mixer.h"
 #include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
@@ -72,13 +71,16 @@ int16_t scale_master_level(int16_t value)
     return cap_level((int16_t)((clamp(value, MAX_MASTER_VALUE) + 30) / 36));
 }
 
+int16_t scale_level(const channel *c, int16_t value)
+{
+    return c->scale == SCALE_MASTER ? scale_master_level(value) : scale_channel_level(value);
+}
+
 // Writes one level byte. The value variable then holds the level field, and
 // an entry whose number does not convert is programmed from it.
 static void write_level(int16_t ordinal, int16_t reg, int16_t *value)
 {
-    int16_t level = channel_at(ordinal)->scale == SCALE_MASTER
-                        ? scale_master_level(*value)
-                        : scale_channel_level(*value);
+    int16_t level = scale_level(channel_at(ordinal), *value);
     *value = (int16_t)(level * 16);
     port_write(MIXER_PORT, chip_byte(*value, reg));
 }

@@ -1,8 +1,9 @@
 #include <stdio.h>
 
-#include "app/app.h"
 #include "mixfile/mixfile.h"
 #include "mixfile/observe.h"
+
+FILE *mix_stream;
 
 #ifdef MIXFILE_OBSERVE
 const read_observer *mixfile_observer;

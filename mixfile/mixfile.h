@@ -2,6 +2,12 @@
 #define MIXLOAD_MIXFILE_H
 
 #include <stdint.h>
+#include <stdio.h>
+
+// The one stream of the mix file, which the readers below read: main
+// opens it, the checker points it at its own. Global so that syntax_error
+// can close it from inside a route.
+extern FILE *mix_stream;
 
 // A token store: at most 9 characters and the terminator. A longer token is
 // read whole and its first 9 bytes are kept.

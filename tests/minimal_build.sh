@@ -38,7 +38,10 @@ found=$(grep -Ei '^[A-Z_]+(:[A-Z]+)?=.*(gtest|unicorn|clang|dosbox|qemu|bochs|mf
 
 expected="bin/mixcheck
 bin/mixload
+share/doc/mixload/CHANGELOG.md
 share/doc/mixload/LICENSE
+share/doc/mixload/MIXLOAD.TXT
+share/doc/mixload/README.md
 share/doc/mixload/examples/dsp.mix
 share/doc/mixload/examples/mono.mix
 share/doc/mixload/examples/stereo.mix

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "mixfile/mixfile.h"
 
 namespace {

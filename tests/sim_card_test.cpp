@@ -61,6 +61,11 @@ static const script_case CASES[] = {
       "in 22c ff\nin 22c ff\nin 22c ff\nin 22c 7f\nin 22c 7f\nout 22c 56\nin 22c ff\n" },
 };
 
+void PrintTo(const script_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class sim_card_script : public testing::TestWithParam<script_case> {};
 
 TEST_P(sim_card_script, answers)

@@ -1,4 +1,4 @@
-// stack_depth's reading of gcc's call graph lines (dos/call_graph.h), on
+// stack_depth's reading of gcc's call graph lines (dos/tools/call_graph.h), on
 // lines as g++ -m16 -fcallgraph-info=su writes them for MIXCHECK.EXE's
 // objects: each function's name, frame and bounds, and the bare name that
 // --indirect matches. gcc labels every function with "..." in its
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/call_graph.h"
+#include "dos/tools/call_graph.h"
 
 struct node_case {
     const char *line;

@@ -21,11 +21,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/app.h"
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
 #include "mixer/sb16_mixer.h"
+#include "mixfile/mixfile.h"
 #include "mixfile/observe.h"
 #include "ports/ports.h"
 #include "sim/card.h"
@@ -39,7 +39,6 @@ struct memory_stream {
 };
 
 static memory_stream stream;
-FILE *mix_stream;
 
 // The route being recorded and what is kept only while it runs.
 static route_run *active;
@@ -57,7 +56,9 @@ int capture_getc(FILE *)
         return EOF;
     }
     long at = stream.pos++;
-    return bit_set(stream.file->dropped, at) ? ' ' : stream.file->bytes[at];
+    // Only --fix drops bytes; the check's every byte skips the map.
+    const uint8_t *dropped = stream.file->dropped;
+    return dropped && bit_set(dropped, at) ? ' ' : stream.file->bytes[at];
 }
 
 int capture_ungetc(int c, FILE *)
@@ -138,6 +139,16 @@ static void copy_store(char *to, const char *from)
     to[TOKEN_SIZE - 1] = '\0';
 }
 
+// A token's text, cut to TOKEN_SIZE - 1 bytes and ended: snprintf's "%s"
+// without its cost, paid for every word of the file.
+static void copy_token(char *to, const char *from)
+{
+    int i = 0;
+    for (; i < TOKEN_SIZE - 1 && from[i]; i++)
+        to[i] = from[i];
+    to[i] = '\0';
+}
+
 static void observe_token_start(void)
 {
     pending_offset = stream.pos - 1;
@@ -161,7 +172,7 @@ static void observe_word(const char *stored, int length)
     w->end = (int32_t)stream.pos;
     w->length = (int16_t)length;
     if (stored)
-        snprintf(w->text, TOKEN_SIZE, "%s", stored);
+        copy_token(w->text, stored);
     pending_offset = -1;
 }
 
@@ -230,8 +241,8 @@ static void observe_compare(const char *found, const char *expected, bool matche
     if (r->compare_count == MAX_COMPARES)
         internal_error("too many name comparisons in one entry");
     compare_info *c = &r->compares[r->compare_count++];
-    snprintf(c->found, TOKEN_SIZE, "%s", found);
-    snprintf(c->expected, TOKEN_SIZE, "%s", expected);
+    copy_token(c->found, found);
+    copy_token(c->expected, expected);
     c->matched = matched;
 }
 
@@ -279,17 +290,27 @@ static bool read_next(read_info *entry)
     return entry->words[0].stored;
 }
 
-// Reads on to the end with the same reader; keeps the first room entries.
-static int read_rest(read_info *entries, int room)
+// Reads on to the end with the same reader; keeps the first room entries,
+// and notes where the first MAX_SCAN_STARTS begin in starts, if given.
+// Past the kept ones, where the reader stands where an entry of known's
+// scan began, the count of the rest is the scan's.
+static int read_rest(read_info *entries, int room, uint16_t *starts, const file_scan *known)
 {
     read_info spare;
     int count = 0;
-    while (read_next(count < room ? &entries[count] : &spare))
-        count++;
-    return count;
+    for (;; count++) {
+        if (starts && count < MAX_SCAN_STARTS)
+            starts[count] = (uint16_t)stream.pos;
+        if (count >= room && known && !stream.at_eof)
+            for (int k = 0; k < known->entry_count && k < MAX_SCAN_STARTS; k++)
+                if (known->entry_starts[k] == stream.pos)
+                    return count + known->entry_count - k;
+        if (!read_next(count < room ? &entries[count] : &spare))
+            return count;
+    }
 }
 
-void run_route(route_run *run, const mix_bytes *file, route_kind route)
+void run_route(route_run *run, const mix_bytes *file, route_kind route, const file_scan *scan)
 {
     memset(run, 0, sizeof *run);
     run->route = route;
@@ -327,7 +348,7 @@ void run_route(route_run *run, const mix_bytes *file, route_kind route)
     }
     active = nullptr;
     current_read = nullptr;
-    run->unread_count = read_rest(run->unread, MAX_UNREAD);
+    run->unread_count = read_rest(run->unread, MAX_UNREAD, nullptr, scan);
 }
 
 void scan_file(file_scan *scan, const mix_bytes *file)
@@ -342,8 +363,23 @@ void scan_file(file_scan *scan, const mix_bytes *file)
     read_header(first, second);
     current_read = nullptr;
     if (scan->header.words[0].stored && scan->header.words[1].stored)
-        scan->entry_count = read_rest(scan->entries, MAX_SCAN_ENTRIES);
+        scan->entry_count = read_rest(scan->entries, MAX_SCAN_ENTRIES, scan->entry_starts,
+                                      nullptr);
     comment_map = nullptr;
+}
+
+long next_bit_set(const uint8_t *map, long from, long size)
+{
+    unsigned long i = (unsigned long)from, end = (unsigned long)size;
+    while (i < end) {
+        if (i % 8 == 0 && map[i / 8] == 0)
+            i += 8;
+        else if (bit_set(map, i))
+            return (long)i;
+        else
+            i++;
+    }
+    return size;
 }
 
 int bytes_written(const record *r)

@@ -6,6 +6,7 @@
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/explain.h"
 #include "mixcheck/core/levels.h"
+#include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 
 // Kept out of the stack: the DOS checker's stack is small.
@@ -49,7 +50,7 @@ int check_file(const options *opt, const char *path, const unsigned char *bytes,
     for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++) {
         if (!opt->routes[route])
             continue;
-        run_route(&run, &file, (route_kind)route);
+        run_route(&run, &file, (route_kind)route, &scan);
         route_report *report = &records.routes[route];
         report->run = true;
         report->counts = file_counts;

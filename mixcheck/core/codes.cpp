@@ -4,6 +4,7 @@
 #include "mixcheck/core/codes.h"
 #include "mixcheck/core/record.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 const code_info CODES[CODE_COUNT] = {

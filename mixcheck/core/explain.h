@@ -8,6 +8,7 @@
 // the records (explain_run.cpp), all on what wording.cpp puts into words.
 
 #include "mixcheck/core/capture.h"
+#include "mixcheck/core/reading.h"
 #include "mixcheck/core/record.h"
 #include "mixcheck/core/report.h"
 
@@ -55,12 +56,6 @@ bool read_failed(const record *r);
 // (end of file).
 void add_entry_as_read(line_buf *b, const record *r);
 void add_read_as_entry(line_buf *b, const read_info *ri);
-// The index in channel_sequence of a name, or -1.
-int channel_kind(const char *name);
-bool is_end_mark(const char *name);
-// The number as written in the file, past any 16-bit wrap; it saturates
-// far beyond 16 bits.
-long written_number(const source *s, const number_info *n);
 // --verbose: the entry's own line, what the route did with it; chip_byte:
 // the byte it wrote to the chip, or -1.
 void info_line(wording *w, long offset, const char *entry, const char *action, int chip_byte);
@@ -70,8 +65,10 @@ void info_line(wording *w, long offset, const char *entry, const char *action, i
 // number or missing. sent says whether the route then sent the value it
 // held; what_sent says what became of it, for the notes.
 void check_reads(wording *w, const record *r, bool sent, bool fold_end);
+// For a name that begins where the number before it ended: that number's
+// entry and its digits.
+void note_glued(wording *w, const record *r);
 // A word's own traps: a NUL byte inside it, more characters than are kept.
-bool nul_inside(const word_info *word);
 void check_nul(wording *w, const word_info *word, const char *entry);
 void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a

@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 // The twelfth channel has no entry of the chip's layout; a file for a card

@@ -14,11 +14,6 @@ static bool starts_with(const source *s, const char *bytes, long length)
     return s->size >= length && memcmp(s->bytes, bytes, (size_t)length) == 0;
 }
 
-static bool is_final_end_mark(const read_info *ri)
-{
-    return ri->words[0].length == 1 && is_end_mark(ri->words[0].text) && ri->number.at_end;
-}
-
 // The entries of the layout in order, and nothing after them but a final
 // Ctrl-Z: 13 entries, or 12 in mono, whose walk
 // stops at MASTERL.
@@ -49,12 +44,8 @@ void find_file_facts(file_facts *facts, const file_scan *scan, const source *s)
     facts->bom = starts_with(s, "\xEF\xBB\xBF", 3);
     facts->utf16 = starts_with(s, "\xFF\xFE", 2) || starts_with(s, "\xFE\xFF", 2);
     facts->layout = in_layout(scan, &facts->layout_entries);
-    facts->first_comment = -1;
-    for (long i = 0; i < s->size; i++)
-        if (bit_set(scan->comment_starts, i)) {
-            facts->first_comment = i;
-            break;
-        }
+    long first = next_bit_set(scan->comment_starts, 0, s->size);
+    facts->first_comment = first < s->size ? first : -1;
 }
 
 // The file's own name, as typed in its folder: after the last '/', or '\'
@@ -131,8 +122,10 @@ static void check_comments(reporter *rep, const file_scan *scan)
     source *s = rep->file->s;
     long told_to = -1;
     int count = 0;
-    for (long i = 0; i < s->size; i++) {
-        if (!bit_set(scan->comment_starts, i) || i < told_to)
+    const uint8_t *starts = scan->comment_starts;
+    for (long i = next_bit_set(starts, 0, s->size); i < s->size;
+         i = next_bit_set(starts, i + 1, s->size)) {
+        if (i < told_to)
             continue;
         told_to = line_end(s, i);
         line_buf text = {};

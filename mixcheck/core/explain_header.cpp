@@ -38,11 +38,12 @@ static void check_first_word(wording *w, const record *r, const char *entry, boo
                                                   : "a card with the register-port chip "
                                                     "gets nothing written");
         if (w->run->unread_count)
-            note(&w->rep, "the %d entries after the header are never read",
-                 w->run->unread_count);
+            note(&w->rep, "the %d %s after the header %s never read", w->run->unread_count,
+                 w->run->unread_count == 1 ? "entry" : "entries",
+                 w->run->unread_count == 1 ? "is" : "are");
     } else {
-        note(&w->rep, "a DSP card gets no reset and no channel level;");
-        note(&w->rep, "the next two entries become its left and right master");
+        note(&w->rep, "a DSP card gets no reset and no channel level, and the next two "
+                      "entries become its left and right master");
     }
 }
 

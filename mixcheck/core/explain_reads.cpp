@@ -6,12 +6,8 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
-
-static bool is_blank(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Where the value a read left in place came from.
 static void add_origin(line_buf *b, wording *w, const record *r)
@@ -38,13 +34,6 @@ static void add_origin(line_buf *b, wording *w, const record *r)
     }
 }
 
-// A NUL byte inside a word: the stored text ends before the word does.
-bool nul_inside(const word_info *word)
-{
-    return word->stored && (int)strlen(word->text) < word->length &&
-           (int)strlen(word->text) < TOKEN_SIZE - 1;
-}
-
 void check_nul(wording *w, const word_info *word, const char *entry)
 {
     if (!nul_inside(word))
@@ -56,9 +45,27 @@ void check_nul(wording *w, const word_info *word, const char *entry)
     note(&w->rep, "MIXLOAD compares and echoes it as %s", kept.text);
 }
 
-// A name that starts right where a number ended.
-static void check_glued(wording *w, const word_info *word, const char *entry)
+// What the entry before a glued name got: the digits up to that name.
+void note_glued(wording *w, const record *r)
 {
+    if (w->current_record < 1 || !r->read.words[0].stored)
+        return;
+    const record *before = &w->run->records[w->current_record - 1];
+    if (before->kind != REC_ENTRY || !before->read.number.converted)
+        return;
+    line_buf name = {};
+    add_text(&name, before->read.words[0].text);
+    note(&w->rep, "%s gets %.*s, the digits before it", name.text,
+         (int)(before->read.number.end - before->read.number.offset),
+         (const char *)w->s->bytes + before->read.number.offset);
+}
+
+// A name that starts right where a number ended. When it has no number of
+// its own after it, it takes an entry's place: the entries after it move
+// one place, as after a value that is not a number.
+static void check_glued(wording *w, const record *r, const char *entry)
+{
+    const word_info *word = &r->read.words[0];
     if (!word->stored || word->offset == 0)
         return;
     unsigned char before = w->s->bytes[word->offset - 1];
@@ -66,10 +73,17 @@ static void check_glued(wording *w, const word_info *word, const char *entry)
         return;
     if (!report(w, word->offset, word->end - word->offset, MX122, entry))
         return;
-    note(&w->rep, "the number before it ends at its last digit, so this word is the next "
-                  "entry's name; put a blank or a line end before it");
+    const number_info *n = &r->read.number;
+    if (!n->attempted || n->converted || n->at_end) {
+        note(&w->rep, "the number before it ends at its last digit, so this word is the next "
+                      "entry's name; put a blank or a line end before it");
+        return;
+    }
+    w->shift_record = w->current_record;
+    note_glued(w, r);
+    note(&w->rep, "this word is read as the next entry's name: the entries after it move one "
+                  "place");
 }
-
 void check_long(wording *w, const word_info *word, const char *entry)
 {
     if (!word->stored || word->length <= TOKEN_SIZE - 1)
@@ -81,11 +95,11 @@ void check_long(wording *w, const word_info *word, const char *entry)
     note(&w->rep, "a word of %d characters, kept as %s", word->length, kept.text);
 }
 
-static void check_cut(wording *w, const word_info *word, const char *entry)
+static void check_cut(wording *w, const record *r, const char *entry)
 {
-    check_nul(w, word, entry);
-    check_glued(w, word, entry);
-    check_long(w, word, entry);
+    check_nul(w, &r->read.words[0], entry);
+    check_glued(w, r, entry);
+    check_long(w, &r->read.words[0], entry);
 }
 
 // What the route did with the value held, for an entry whose own number
@@ -137,24 +151,6 @@ static void check_end(wording *w, const record *r, const char *entry, bool sent)
     }
 }
 
-// A line end between the name and the word that stopped the number: the
-// value is missing, and that word is the next entry's name as it should be.
-static bool value_missing(const wording *w, const record *r)
-{
-    for (long i = r->read.words[0].end; i < r->read.number.offset; i++)
-        if (w->s->bytes[i] == '\n' || w->s->bytes[i] == '\r')
-            return true;
-    return false;
-}
-
-static long word_length_at(const source *s, long offset)
-{
-    long end = offset;
-    while (end < s->size && !is_blank(s->bytes[end]))
-        end++;
-    return end - offset;
-}
-
 static void check_missing(wording *w, const record *r, const char *entry, bool sent)
 {
     long at = r->read.words[0].end;
@@ -167,17 +163,47 @@ static void check_missing(wording *w, const record *r, const char *entry, bool s
                 (size_t)(length < TOKEN_SIZE - 1 ? length : TOKEN_SIZE - 1));
     line_buf where = {};
     add_place(&where, w, r->read.number.offset);
-    note(&w->rep, "the next word, %s at %s, is read as the next entry's name: nothing shifts",
-         next.text, where.text);
+    if (w->shift_record == w->current_record)
+        note(&w->rep, "the next word, %s at %s, is read as the next entry's name", next.text,
+             where.text);
+    else
+        note(&w->rep, "the next word, %s at %s, is read as the next entry's name: nothing "
+                      "shifts", next.text, where.text);
+}
+
+// The reader takes a sign before the digits and keeps nothing of it when
+// no digit follows: a sign alone is read past, and nothing shifts.
+static bool lone_sign(const source *s, long at)
+{
+    unsigned char c = s->bytes[at];
+    return (c == '-' || c == '+') && (at + 1 == s->size || is_blank(s->bytes[at + 1]));
 }
 
 static void check_not_number(wording *w, const record *r, const char *entry, bool sent)
 {
     long at = r->read.number.offset;
-    w->shift_record = w->current_record;
-    if (!report(w, at, word_length_at(w->s, at), MX104, entry))
+    long length = word_length_at(w->s, at);
+    bool sign = lone_sign(w->s, at);
+    if (!report(w, at, length, MX104, entry))
         return;
+    // Only a shift that is shown may stand for the warnings after it.
+    if (!sign)
+        w->shift_record = w->current_record;
     note_value_held(w, r, sent);
+    if (sign) {
+        note(&w->rep, "the sign %c is read and lost, as no digit follows it: the next word is "
+                      "the next entry's name, and nothing shifts", w->s->bytes[at]);
+        return;
+    }
+    unsigned char c = w->s->bytes[at];
+    if (c == '-' || c == '+') {
+        line_buf rest = {};
+        add_escaped(&rest, (const char *)w->s->bytes + at + 1,
+                    (size_t)(length - 1 < TOKEN_SIZE - 1 ? length - 1 : TOKEN_SIZE - 1));
+        note(&w->rep, "the sign %c is read and lost; %s is read as the next entry's name: the "
+                      "entries after it move one place", c, rest.text);
+        return;
+    }
     note(&w->rep, "this word is read as the next entry's name: the entries after it move "
                   "one place");
 }
@@ -186,7 +212,7 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end)
 {
     line_buf entry = {};
     add_entry_as_read(&entry, r);
-    check_cut(w, &r->read.words[0], entry.text);
+    check_cut(w, r, entry.text);
     const number_info *n = &r->read.number;
     if (read_failed(r) || (n->attempted && !n->converted && n->at_end)) {
         if (fold_end)
@@ -197,7 +223,7 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end)
     }
     if (!n->attempted || n->converted)
         return;
-    if (value_missing(w, r))
+    if (value_missing(w->s, &r->read))
         check_missing(w, r, entry.text, sent);
     else
         check_not_number(w, r, entry.text, sent);
@@ -228,7 +254,12 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     int sent = value < 0 ? 0 : value > high ? high : value;
     line_buf effect = {};
     code_id named = clamps || in_range ? CODE_COUNT : MX110;
-    if (named == CODE_COUNT)
+    // SPK on the chip: checked as any channel level, but nothing is written.
+    bool unwritten = w->run->route == ROUTE_REGISTER && nth_written(r, 0) < 0;
+    if (unwritten)
+        add(&effect, "the chip has no SPK level and gets nothing for it; a card without the "
+                     "chip gets %d", sent);
+    else if (named == CODE_COUNT)
         add(&effect, "sent as %d", sent);
     else
         add(&effect, "not sent " CODE_HERE);
@@ -243,7 +274,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     if (written != value) {
         if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
             return;
-        claim_effect(w, r, named == CODE_COUNT, sent);
+        claim_effect(w, r, named == CODE_COUNT && !unwritten, sent);
         note_naming(&w->rep, named, "%.*s wraps to %d: the reader keeps 16 bits; %s",
                     (int)(n->end - n->offset), (const char *)w->s->bytes + n->offset, value,
                     effect.text);
@@ -251,7 +282,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     }
     if (!report(w, n->offset, n->end - n->offset, MX103, entry.text))
         return;
-    claim_effect(w, r, named == CODE_COUNT, sent);
+    claim_effect(w, r, named == CODE_COUNT && !unwritten, sent);
     if (value > high)
         note_naming(&w->rep, named, "%d is above %d, the top of %s: %s", value, high, what,
                     effect.text);

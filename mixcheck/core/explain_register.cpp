@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
@@ -42,12 +43,17 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
         note(&w->rep, "expected %s here", c->expected);
     } else {
         note(&w->rep, "expected %s here, found %s", c->expected, found.text);
+        long at = r->read.words[0].offset;
+        if (r->read.words[0].stored && at > 0 && w->s->bytes[at - 1] >= '0' &&
+            w->s->bytes[at - 1] <= '9')
+            note_glued(w, r);
     }
     if (is_end_mark(c->found))
         note_naming(&w->rep, MX111, "0x1a is the Ctrl-Z end mark " CODE_HERE
                     "; MIXLOAD reads it as a name");
-    note(&w->rep, "MIXLOAD stops with status 2; the %d bytes already sent (probe included) "
-                  "stay sent", bytes_before);
+    note(&w->rep, "MIXLOAD stops with status 2; the %d %s already sent (probe included) "
+                  "stay%s sent", bytes_before, bytes_before == 1 ? "byte" : "bytes",
+         bytes_before == 1 ? "s" : "");
     if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&
         !is_master_name(c->found))
         note(&w->rep, "a file laid out for a DSP card (%d channel entries, then %d masters) "
@@ -60,8 +66,7 @@ static int16_t level_of(const wording *w, int kind, int16_t value)
 {
     if (w->run->route == ROUTE_SB16)
         return sb16_level_byte(sb16_map[kind].field, value);
-    return channel_sequence[kind].scale == SCALE_MASTER ? scale_master_level(value)
-                                                        : scale_channel_level(value);
+    return scale_level(&channel_sequence[kind], value);
 }
 
 // A mono entry the walk reads past: at layout index kind, its read ri, and
@@ -74,8 +79,8 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     const char *expected = channel_sequence[kind].name;
     const word_info *name = &ri->words[0];
     bool misnamed = !names_match(name->text, expected);
-    long written = ri->number.converted ? written_number(w->s, &ri->number) : 0;
-    bool wrapped = ri->number.converted && written != ri->number.value;
+    // SPK's own value is checked as on the stereo walk (check_value).
+    bool wrapped = left && wraps(w->s, &ri->number);
     bool differs = left && left->number.converted && ri->number.converted &&
                    level_of(w, kind, ri->number.value) != level_of(w, kind - 1, left->number.value);
     if (!misnamed && !wrapped && !differs)
@@ -101,6 +106,22 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     }
     if (kind == CHANNEL_COUNT - 1)
         note(&w->rep, "the mono walk never reads MASTERR");
+}
+
+// The chip has no speaker level: an SPK value other than 0 sets nothing on
+// it, though a card without the chip takes it as a channel level.
+static void check_speaker(wording *w, const record *r)
+{
+    const number_info *n = &r->read.number;
+    if (!n->converted || r->value_after <= 0 || r->value_after > MAX_CHANNEL_VALUE ||
+        written_number(w->s, n) != r->value_after)
+        return;                 // 0, or told as out of range or wrapped
+    line_buf entry = {};
+    add_entry_as_read(&entry, r);
+    if (!report(w, n->offset, n->end - n->offset, MX124, entry.text))
+        return;
+    note(&w->rep, "the chip gets nothing for it; a card without the chip sets its channel 7 "
+                  "to %d", r->value_after);
 }
 
 void explain_register_entry(wording *w, const record *r, int index, int bytes_before)
@@ -134,12 +155,14 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
         return;
     }
     check_reads(w, r, outs > 0, false);
-    if (outs > 0)
+    int kind = index - FIRST_ENTRY_RECORD;
+    bool spk = kind >= 0 && kind < CHANNEL_COUNT && channel_sequence[kind].scale == SCALE_NONE;
+    if (outs > 0 || spk)
         check_value(w, r, master ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
                     master ? "a master level" : "a channel level", true);
-    int kind = index - FIRST_ENTRY_RECORD;
+    if (spk)
+        check_speaker(w, r);
     if (!c && mono_walk(w) && kind > 0 && kind < CHANNEL_COUNT) {
-        bool spk = channel_sequence[kind].scale == SCALE_NONE;
         check_unchecked(w, &r->read, kind, spk ? nullptr : &w->run->records[index - 1].read);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
@@ -104,9 +105,7 @@ static int first_stray(const wording *w)
     bool mono = w->run->route != ROUTE_DSP && !compared_equal(header, HEADER_ON);
     for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
         const read_info *u = &run->unread[i];
-        bool end_mark = u->words[0].length == 1 && is_end_mark(u->words[0].text) &&
-                        u->number.at_end;
-        if (end_mark && i == run->unread_count - 1)
+        if (is_final_end_mark(u) && i == run->unread_count - 1)
             return -1;
         if (mono && i == 0 && names_match(u->words[0].text, "MASTERR") && u->number.converted)
             continue;
@@ -165,8 +164,9 @@ static void explain_unread(wording *w)
         unread_line(&w->rep, leftover->words[0].offset, entry.text, b.text);
     }
     if (run->unread_count > MAX_UNREAD)
-        line_at(&w->rep, w->s->size, "note: %d more entries never read",
-                run->unread_count - MAX_UNREAD);
+        line_at(&w->rep, w->s->size, "note: %d more %s never read",
+                run->unread_count - MAX_UNREAD,
+                run->unread_count - MAX_UNREAD == 1 ? "entry" : "entries");
     if (run->unread_count == 0)
         line_at(&w->rep, -1, "%s: nothing in the file is left unread",
                 route_title(run->route));

@@ -1,6 +1,7 @@
-// --fix's planner. It reads the file with the program's own reader twice:
-// once to find comments, then with the comments and a byte-order mark read
-// as blanks, for the tokens it mends. Every problem that needs a guess is
+// --fix's planner. It reads the file with the program's own reader to find
+// comments (with a byte-order mark read as blanks), then with the comments
+// read as blanks too, for the tokens it mends; the facts it takes from the
+// reads are the wording's (reading.h). Every problem that needs a guess is
 // an error with its code; otherwise the entries are rebuilt with the
 // changes that need none: letter case, one entry per line, the entries in
 // order, values clamped into range, a final Ctrl-Z and comments dropped, a
@@ -12,8 +13,9 @@
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/explain.h"
-#include "mixcheck/core/fix.h"
+#include "mixcheck/core/fix_plan.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
 const int ENTRIES = CHANNEL_COUNT;
@@ -71,37 +73,32 @@ static bool refuse(long offset, long length, code_id code, const char *entry)
     return diagnose(job.rep, offset, length, code, entry);
 }
 
-static bool is_blank(unsigned char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-static bool is_line_end(unsigned char c)
-{
-    return c == '\n' || c == '\r';
-}
-
 static void drop(long from, long to)
 {
     for (long i = from; i < to; i++)
         set_bit(job.dropped, i);
 }
 
-// The comments, from a word that begins with ';' or '#' to the end of its
-// line, with the blanks before them; and a byte-order mark. They are told
-// only once the file is mended, by tell_dropped.
-static void drop_comments(const file_facts *facts)
+// A byte-order mark, so that a comment right after it is read as one.
+static void drop_bom(const file_facts *facts)
 {
-    const source *s = job.s;
     job.bom = facts->bom;
     if (facts->bom)
         drop(0, 3);
+}
+
+// The comments, from a word that begins with ';' or '#' to the end of its
+// line, with the blanks before them on their line. They are told, as the
+// mark is, only once the file is mended, by tell_dropped.
+static void drop_comments(void)
+{
+    const source *s = job.s;
     long told_to = -1;
     for (long i = 0; i < s->size; i++) {
         if (!bit_set(job.scan.comment_starts, i) || i < told_to)
             continue;
         long from = i, to = i;
-        while (from > 0 && is_blank(s->bytes[from - 1]))
+        while (from > 0 && is_blank(s->bytes[from - 1]) && !is_line_end(s->bytes[from - 1]))
             from--;
         while (to < s->size && !is_line_end(s->bytes[to]))
             to++;
@@ -230,22 +227,6 @@ static bool is_mono(void)
     return !same_folded(&job.scan.header.words[1], HEADER_ON);
 }
 
-static int kind_of(const word_info *name)
-{
-    for (int k = 0; k < ENTRIES; k++)
-        if (same_folded(name, channel_sequence[k].name))
-            return k;
-    return -1;
-}
-
-static bool value_missing(const read_info *e)
-{
-    for (long i = e->words[0].end; i < e->number.offset; i++)
-        if (is_line_end(job.s->bytes[i]))
-            return true;
-    return false;
-}
-
 // One entry's problems that need a guess; false when the entries after it
 // cannot be read as the file means them.
 static bool check_entry(int index, int seen[ENTRIES])
@@ -268,7 +249,7 @@ static bool check_entry(int index, int seen[ENTRIES])
              ENTRIES + 1);
         return false;
     }
-    int kind = kind_of(name);
+    int kind = channel_kind(name->text);
     if (is_end_mark(name->text)) {
         if (refuse(name->offset, length, MX111, entry.text))
             note(job.rep, "a Ctrl-Z end mark before the last entry");
@@ -292,20 +273,16 @@ static bool check_entry(int index, int seen[ENTRIES])
         if (n->at_end) {
             if (refuse(name->end, 0, MX108, entry.text))
                 note(job.rep, "the file ends after the name, with no value");
-        } else if (value_missing(e)) {
+        } else if (value_missing(job.s, e)) {
             if (refuse(name->end, 0, MX121, entry.text))
                 note(job.rep, "which value is meant needs a guess");
         } else {
-            long bad = n->offset;
-            while (bad < job.s->size && !is_blank(job.s->bytes[bad]) &&
-                   !is_line_end(job.s->bytes[bad]))
-                bad++;
-            if (refuse(n->offset, bad - n->offset, MX104, entry.text))
+            if (refuse(n->offset, word_length_at(job.s, n->offset), MX104, entry.text))
                 note(job.rep, "the value is not a number, and the entries after it move one "
                               "place");
             return false;
         }
-    } else if (written_number(job.s, n) != n->value) {
+    } else if (wraps(job.s, n)) {
         if (refuse(n->offset, n->end - n->offset, MX114, entry.text))
             note(job.rep, "it wraps to %d in 16 bits: which value is meant needs a guess",
                  n->value);
@@ -314,12 +291,6 @@ static bool check_entry(int index, int seen[ENTRIES])
     job.tokens[2 + 2 * index] = { name->offset, name->end };
     job.tokens[3 + 2 * index] = { n->offset, n->end };
     return true;
-}
-
-static int16_t level_of(int kind, int16_t value)
-{
-    return channel_sequence[kind].scale == SCALE_MASTER ? scale_master_level(value)
-                                                        : scale_channel_level(value);
 }
 
 static int16_t clamp_to(int kind, int16_t value)
@@ -345,7 +316,7 @@ static void check_mono_pairs(void)
             !left->number.converted)
             continue;
         int16_t lv = clamp_to(k - 1, left->number.value), rv = clamp_to(k, right->number.value);
-        if (level_of(k, rv) == level_of(k - 1, lv))
+        if (scale_level(&channel_sequence[k], rv) == scale_level(&channel_sequence[k - 1], lv))
             continue;
         line_buf entry = {};
         add_read_as_entry(&entry, right);
@@ -364,8 +335,7 @@ static bool check_layout(void)
     job.end = job.s->size;
     if (count > 0 && count <= MAX_SCAN_ENTRIES) {
         const read_info *last = &job.scan.entries[count - 1];
-        if (last->words[0].length == 1 && is_end_mark(last->words[0].text) &&
-            last->number.at_end) {
+        if (is_final_end_mark(last)) {
             job.end_mark = true;
             job.end = last->words[0].offset;
             count--;
@@ -548,8 +518,13 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
                   "editor");
     if (rep->counts->errors)
         return result;
-    drop_comments(&facts);
+    // The comments are found with the mark read as blanks, then the tokens
+    // to mend with the comments too.
     mix_bytes cleaned = { s->bytes, s->size, job.dropped };
+    drop_bom(&facts);
+    if (facts.bom)
+        scan_file(&job.scan, &cleaned);
+    drop_comments();
     scan_file(&job.scan, &cleaned);
     job.errors = 0;
     if (!check_layout()) {

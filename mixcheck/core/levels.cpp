@@ -7,6 +7,7 @@
 #include "mixcheck/core/levels.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixer/sb16_mixer.h"
 
 const int MODE_REGISTER = chip_register(REG_MODE_STEREO);

@@ -3,13 +3,15 @@
 
 #include <string.h>
 
+#include "mixcheck/core/card_check.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/options.h"
+#include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 
 enum option_id {
     OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_FORMAT, OPT_EXPLAIN, OPT_FIX,
-    OPT_VERSION, OPT_HELP
+    OPT_CARD, OPT_VERSION, OPT_HELP
 };
 
 enum value_kind { NO_VALUE, VALUE, OPTIONAL_VALUE };
@@ -27,7 +29,7 @@ const option_spec OPTIONS[] = {
       "the card with the register-port mixer chip, the\n"
       "card without it (DSP commands), both in turn (the\n"
       "default), or sb16: the SB16 as MIXLOAD /16 sets it" },
-    { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each diagnostic" },
+    { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each warning and error" },
     { "--verbose", OPT_VERBOSE, NO_VALUE, nullptr,
       "also every entry each route reads, with the port\n"
       "bytes it sent, and every entry it never reads" },
@@ -45,6 +47,7 @@ const option_spec OPTIONS[] = {
     { "--fix", OPT_FIX, NO_VALUE, nullptr,
       "rewrite each file with the fixes that need no guess,\n"
       "or leave it as it is and say why" },
+    { "--card", OPT_CARD, NO_VALUE, nullptr, "what MIXLOAD does with this PC's card; writes no level" },
     { "--version", OPT_VERSION, NO_VALUE, nullptr, "print the version" },
     { "--help", OPT_HELP, NO_VALUE, nullptr, "print this text" },
 };
@@ -89,8 +92,10 @@ static void usage(void)
         "checker reached. With --fix: 0 every file is now clean on the\n"
         "register-port route, 2 a file was left as it was, 65 also a file whose\n"
         "fixed text would be larger than %ld bytes (left as it was), 73 a file\n"
-        "cannot be written (it stays as it was).\n",
+        "cannot be written (it stays as it was).",
         MAX_FILE_SIZE, MAX_FILE_SIZE);
+    out(" With --card: 10 the chip, 11 a\n"
+        "DSP, 12 an SB16 (DSP 4.xx), 13 no card.\n");
 }
 
 static int usage_error(const char *format, const char *what)
@@ -182,6 +187,8 @@ struct parse_state {
     bool ignore_given;
     bool explain;
     const char *explain_code;
+    bool card;
+    int option_count;
 };
 
 // One option with its value; PARSED, or the status to end with.
@@ -223,6 +230,9 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
         break;
     case OPT_FIX:
         c->opt.fix = true;
+        break;
+    case OPT_CARD:
+        p->card = true;
         break;
     case OPT_EXPLAIN:
         p->explain = true;
@@ -291,9 +301,15 @@ int parse_command(int argc, char **argv, command *c)
                            : usage_error("%s needs codes, such as MX103,MX107", o->name);
             value = argv[++i];
         }
+        p.option_count++;
         int status = take_option(o, value, c, &p);
         if (status != PARSED)
             return status;
+    }
+    if (p.card) {
+        if (p.option_count > 1 || c->file_count)
+            return usage_error("%s takes no file and no other option", "--card");
+        return check_card();
     }
     // JSON is the checks' findings: --explain and --fix have none to give.
     if (c->opt.format == FORMAT_JSON && (p.explain || c->opt.fix))

@@ -9,6 +9,21 @@
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/records.h"
 
+// The output of one run of the program: its format, which parse_command
+// sets, the first code shown (for the closing line) and JSON's document
+// around the files. start_report starts afresh, for a command run again in
+// one process (the fuzzers).
+void start_report(void);
+void set_report_format(output_format format);
+output_format report_format(void);
+// The file's lines, in the run's format.
+void render_file(const file_records *f, const options *opt);
+// A file that was not read, or too large: why, and its status.
+void render_unread(const char *path, const char *problem, int status, bool quiet);
+// After the files: the closing line that names the first code found, with
+// --explain; or the JSON document's end. Returns status.
+int end_report(const options *opt, int status);
+
 void render_text(const file_records *f, const options *opt);
 
 // The JSON document is opened before the first file's object, by the first

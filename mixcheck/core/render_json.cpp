@@ -12,6 +12,7 @@
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 
 const int SCHEMA_VERSION = 1;
 const int MAX_DEPTH = 12;

@@ -12,6 +12,7 @@
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 
 static bool shows_as_is(unsigned char c)
 {
@@ -118,6 +119,9 @@ static void source_line(source *s, const item *it)
 static void finding(source *s, const item *it, const options *opt)
 {
     const code_info *c = &CODES[it->code];
+    // --quiet keeps the lines that change the status: warnings and errors.
+    if (opt->quiet && it->level == REMARK)
+        return;
     line_buf message = {};
     add_expanded(&message, c->message);
     place_piece(s, it);
@@ -171,17 +175,49 @@ static void line(source *s, const item *it)
 }
 
 const int LEVEL_HIGH = 7;
-const int MASTER_BAR = 32;
+const int MASTER_BAR = 16;
+const int TABLE_WIDTH = 79;     // an 80-column screen, its last column left free
 
 // "####...." of width cells, filled in proportion to value out of high.
-static void print_bar(int value, int high, int width)
+static void add_bar(line_buf *b, int value, int high, int width)
 {
-    char bar[40];
     int filled = (value * width + high / 2) / high;
     for (int i = 0; i < width; i++)
-        bar[i] = i < filled ? '#' : '.';
-    bar[width] = '\0';
-    out("%s", bar);
+        add_char(b, i < filled ? '#' : '.');
+}
+
+static void print_bar(int value, int high, int width)
+{
+    line_buf bar = {};
+    add_bar(&bar, value, high, width);
+    out("%s", bar.text);
+}
+
+// A line of a --levels table, carried on at its blanks so that no line is
+// wider than TABLE_WIDTH, each further line indented by indent. A word that
+// is wider than a line stands alone on its own.
+static void table_line(const char *text, int indent)
+{
+    const char *p = text;
+    int room = TABLE_WIDTH;
+    for (bool first = true; *p; first = false) {
+        int length = (int)strlen(p);
+        int cut = length;
+        if (length > room) {
+            cut = -1;
+            for (int i = room; i > 0 && cut < 0; i--)
+                if (p[i] == ' ' && p[i - 1] != ' ')
+                    cut = i;
+            if (cut < 0)
+                for (cut = room; p[cut] && p[cut] != ' '; cut++) {
+                }
+        }
+        out("%*s%.*s\n", first ? 0 : indent, "", cut, p);
+        p += cut;
+        while (*p == ' ')
+            p++;
+        room = TABLE_WIDTH - indent;
+    }
 }
 
 static void print_chip_side(int level, bool pad)
@@ -198,7 +234,9 @@ static void print_chip_side(int level, bool pad)
 
 static void print_chip_levels(const char *path, const chip_levels *c)
 {
-    out("%s: register-port route: the chip ends up holding\n", path);
+    line_buf title = {};
+    add(&title, "%s: register-port route: the chip ends up holding", path);
+    table_line(title.text, 2);
     out("  mode      %s\n", c->mode == NOT_SET ? "not set" : c->mode ? "stereo" : "mono");
     out("  channel   left          right\n");
     // One row per source, named by its left entry without the L.
@@ -227,60 +265,66 @@ static void print_dsp_levels(source *s)
 {
     dsp_summary d;
     get_dsp_summary(&d);
-    out("%s: DSP-command route: what each register byte last received\n", s->path);
+    line_buf title = {};
+    add(&title, "%s: DSP-command route: what each register byte last received", s->path);
+    table_line(title.text, 2);
     if (d.output == NOT_SET)
         out("  output    not set\n");
     else
         out("  output    %s [%02x %02x]\n", d.output == OUTPUT_STEREO ? "stereo" : "mono",
             DSP_CMD_OUTPUT_MODE, d.output);
     out("  register  data  row  from\n");
+    const int FROM_COLUMN = 23;
     for (int i = 0; i < d.write_count; i++) {
         dsp_write_row w;
         get_dsp_write(i, &w);
-        line_buf from = {};
-        add_from(&from, s, w.record);
-        add(&from, ", channel %d%s", w.position, w.right ? " right" : "");
-        if (w.last_of_several)
-            add(&from, " (last)");
+        line_buf row = {};
         if (w.first)
-            out("  %02x        ", w.reg);
+            add(&row, "  %02x        ", w.reg);
         else
-            out("            ");
+            add(&row, "            ");
         if (w.row >= 0)
-            out("%02x    %-4d ", w.data, w.row);
+            add(&row, "%02x    %-4d ", w.data, w.row);
         else
-            out("%02x    ?    ", w.data);
-        out("%s\n", from.text);
+            add(&row, "%02x    ?    ", w.data);
+        add_from(&row, s, w.record);
+        add(&row, ", channel %d%s", w.position, w.right ? " right" : "");
+        if (w.last_of_several)
+            add(&row, " (last)");
+        table_line(row.text, FROM_COLUMN);
     }
     const char *sides[MASTER_ENTRIES] = { "left", "right" };
+    const int MASTER_FROM_COLUMN = 20 + MASTER_BAR + 2;
     for (int m = 0; m < MASTER_ENTRIES; m++) {
-        const dsp_master_row *row = &d.masters[m];
-        out("  master %-5s ", sides[m]);
-        if (row->value == NOT_SET) {
-            out("not set\n");
+        const dsp_master_row *master = &d.masters[m];
+        line_buf row = {};
+        add(&row, "  master %-5s ", sides[m]);
+        if (master->value == NOT_SET) {
+            add(&row, "not set");
+            table_line(row.text, MASTER_FROM_COLUMN);
             continue;
         }
-        out("%-4d ", row->value);
-        print_bar(row->value, MAX_MASTER_VALUE, MASTER_BAR);
-        line_buf from = {};
-        switch (row->source) {
+        add(&row, "%-4d ", master->value);
+        add_bar(&row, master->value, MAX_MASTER_VALUE, MASTER_BAR);
+        add(&row, "  ");
+        switch (master->source) {
         case FROM_START:
-            add(&from, "the starting value: no number had been read");
+            add(&row, "the starting value: no number had been read");
             break;
         case FROM_AGAIN_AT_END:
-            add_from(&from, s, row->record);
-            add(&from, ", again at the end of the file");
+            add_from(&row, s, master->record);
+            add(&row, ", again at the end");
             break;
         case FROM_HELD:
-            add_from(&from, s, row->record);
-            add(&from, ", held for ");
-            add_from(&from, s, row->held_for);
+            add_from(&row, s, master->record);
+            add(&row, ", held for ");
+            add_from(&row, s, master->held_for);
             break;
         case FROM_OWN:
-            add_from(&from, s, row->record);
+            add_from(&row, s, master->record);
             break;
         }
-        out("  %s\n", from.text);
+        table_line(row.text, MASTER_FROM_COLUMN);
     }
 }
 

@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 
 write_fn write_out;
 write_fn write_err;
@@ -415,57 +415,6 @@ void discard(reporter *r)
     r->is_open = false;
     r->showing = false;
     f->items = f->notes = f->fixits = f->text = f->group_start = f->file_findings = 0;
-}
-
-// The run's output.
-static output_format format;
-static code_id first_code = CODE_COUNT;
-
-void start_report(void)
-{
-    format = FORMAT_TEXT;
-    first_code = CODE_COUNT;
-    start_json();
-}
-
-void set_report_format(output_format f)
-{
-    format = f;
-}
-
-output_format report_format(void)
-{
-    return format;
-}
-
-void render_file(const file_records *f, const options *opt)
-{
-    if (f->first_code != CODE_COUNT && first_code == CODE_COUNT)
-        first_code = f->first_code;
-    if (format == FORMAT_JSON)
-        render_json(f, opt);
-    else
-        render_text(f, opt);
-}
-
-void render_unread(const char *path, const char *problem, int status, bool quiet)
-{
-    if (format == FORMAT_JSON) {
-        render_json_unread(path, problem, status);
-        return;
-    }
-    print_file_error(path, problem);
-    if (!quiet)
-        out("%s: not checked\n", path);
-}
-
-int end_report(const options *opt, int status)
-{
-    if (format == FORMAT_JSON)
-        end_json(status, first_code);
-    else if (!opt->quiet && first_code != CODE_COUNT)
-        out("for more on a code, try mixcheck --explain %s\n", CODES[first_code].code);
-    return status;
 }
 
 void print_file_error(const char *path, const char *text)

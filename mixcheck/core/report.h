@@ -6,8 +6,8 @@
 // turns what the wording finds into a file's records. Everything the
 // checker prints goes through write_out (the renderers' lines, tables and
 // summaries, --help) or write_err (problems with the command or a file),
-// which the front end sets; and the end of the program on a fault of its
-// own.
+// which the front end sets (system.h); and the end of the program on a
+// fault of its own.
 
 #include <stddef.h>
 
@@ -16,15 +16,9 @@
 #include "mixcheck/core/record.h"
 #include "mixcheck/core/records.h"
 #include "mixcheck/core/source.h"
+#include "mixcheck/core/system.h"
 
 const int LINE_SIZE = 512;
-
-typedef void (*write_fn)(const char *text, size_t length);
-extern write_fn write_out;
-extern write_fn write_err;
-// Ends the program with a status; the front end's exit.
-typedef void (*exit_fn)(int status);
-extern exit_fn exit_program;
 
 struct line_buf {
     char text[LINE_SIZE];
@@ -105,21 +99,6 @@ void line_at(reporter *r, long offset, const char *format, ...)
 // item of the file.
 void flush(reporter *r);
 void discard(reporter *r);
-
-// The output of one run of the program: its format, which parse_command
-// sets, the first code shown (for the closing line) and JSON's document
-// around the files. start_report starts afresh, for a command run again in
-// one process (the fuzzers).
-void start_report(void);
-void set_report_format(output_format format);
-output_format report_format(void);
-// The file's lines, in the run's format.
-void render_file(const file_records *f, const options *opt);
-// A file that was not read, or too large: why, and its status.
-void render_unread(const char *path, const char *problem, int status, bool quiet);
-// After the files: the closing line that names the first code found, with
-// --explain; or the JSON document's end. Returns status.
-int end_report(const options *opt, int status);
 
 void print_file_error(const char *path, const char *text);
 [[noreturn]] void internal_error(const char *what);

@@ -110,34 +110,6 @@ void add_entry_as_read(line_buf *b, const record *r)
     add_read_as_entry(b, &r->read);
 }
 
-int channel_kind(const char *name)
-{
-    for (int k = 0; k < CHANNEL_COUNT; k++)
-        if (names_match(name, channel_sequence[k].name))
-            return k;
-    return -1;
-}
-
-// A word that begins with the Ctrl-Z end mark, 0x1A.
-bool is_end_mark(const char *name)
-{
-    return name[0] == 0x1A;
-}
-
-const long SATURATED = 1000000000;
-
-long written_number(const source *s, const number_info *n)
-{
-    long i = n->offset, value = 0;
-    bool negative = s->bytes[i] == '-';
-    if (s->bytes[i] == '-' || s->bytes[i] == '+')
-        i++;
-    for (; i < n->end; i++)
-        if (value < SATURATED)
-            value = value * 10 + (s->bytes[i] - '0');
-    return negative ? -value : value;
-}
-
 void info_line(wording *w, long offset, const char *entry, const char *action, int chip_byte)
 {
     if (w->opt->verbose)

@@ -1,7 +1,7 @@
 // The core's records (core/arena.h) in the far area: the data segment has
 // no room for them.
 
-#include "dos/far.h"
+#include "dos/exe/far.h"
 #include "mixcheck/core/arena.h"
 #include "mixcheck/dos/front.h"
 

@@ -7,6 +7,9 @@
 // - each route's summary counts exactly the findings of that route and of
 //   the file as a whole, by severity, and those the caps left out;
 // - every finding has a code of the table, with its severity;
+// - a route run given the file's scan (whose entries spare it reading the
+//   rest of the file) records the same entries left unread, and as many of
+//   them, as the same run reading the rest itself;
 // - --fix, into memory, either refuses, or gives a text that is clean on
 //   the register-port route and, when the input ran that route to its end,
 //   sends the same register bytes;
@@ -34,8 +37,9 @@
 
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/check.h"
-#include "mixcheck/core/fix.h"
-#include "mixcheck/host/host.h"
+#include "mixcheck/core/fix_plan.h"
+#include "mixcheck/core/render.h"
+#include "mixcheck/core/run.h"
 #include "mixcheck/tests/soundness/json.h"
 #include "mixcheck/tests/soundness/judge.h"
 #include "tests/support/xorshift.h"
@@ -154,6 +158,26 @@ static std::string register_bytes(const unsigned char *data, size_t size)
             if (run.records[i].events[j].kind == EVENT_OUT)
                 bytes += (char)run.records[i].events[j].byte;
     return run.stopped ? "" : bytes;
+}
+
+// A route run given the scan, and one reading the rest itself.
+static void check_unread(const uint8_t *data, size_t size)
+{
+    static file_scan scan;
+    static route_run given, read_all;
+    mix_bytes file = { data, (long)size, nullptr };
+    scan_file(&scan, &file);
+    for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++) {
+        run_route(&given, &file, (route_kind)route, &scan);
+        run_route(&read_all, &file, (route_kind)route);
+        // Only what is read after the route's last read can differ: the
+        // stores copied before hold the route's stack beyond their ends.
+        if (given.unread_count != read_all.unread_count ||
+            memcmp(given.unread, read_all.unread, sizeof given.unread) != 0)
+            broken("a route run given the scan that finds other entries unread than reading on",
+                   std::to_string(given.unread_count) + " entries unread, not " +
+                       std::to_string(read_all.unread_count));
+    }
 }
 
 static std::string mended;
@@ -396,6 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         broken("an exit status other than 0, 1 or 2", text);
     json::value doc = read_document(text);
     check_counts(file_of(doc, status, text), text);
+    check_unread(data, size);
     check_fix(data, size);
     check_soundness(data, size);
     return 0;

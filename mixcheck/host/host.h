@@ -1,14 +1,10 @@
 #ifndef MIXCHECK_HOST_HOST_H
 #define MIXCHECK_HOST_HOST_H
 
-// The checker's front end on Linux: the files, read once each, and --fix's
-// safe write, around the core.
+// The checker's front end on Linux: main, the files the core's run reads
+// and writes (files.cpp, core/system.h), and --fix's safe write.
 
 #include <stddef.h>
-
-// The whole command: the core's parse, then each file checked or fixed;
-// the exit status. main and the fuzzer set the core's writers first.
-int mixcheck_main(int argc, char **argv);
 
 // safe_write.cpp: refuses a file the user may not write (errno EACCES, or
 // EROFS on a read-only file system);

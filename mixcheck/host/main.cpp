@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "mixcheck/core/report.h"
-#include "mixcheck/host/host.h"
+#include "mixcheck/core/run.h"
 
 static void write_stdout(const char *text, size_t length)
 {

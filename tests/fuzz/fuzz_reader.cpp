@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app.h"
 #include "mixfile/mixfile.h"
 
 static void check_store(const char *store)

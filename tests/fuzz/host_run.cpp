@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "mixfile/mixfile.h"
 #include "ports/ports.h"
 #include "sim/card.h"
 

@@ -6,6 +6,11 @@
 # --help` must name the same exit statuses (the man page's EXIT STATUS,
 # the help's "Exit status:" text) and the same options (the man page's
 # option list, the help's table), each missing from either one told.
+# The DOS manual opens with its QUICK START, which ends within the first
+# screen that MORE shows (24 lines, title included); its COPY, EDIT and
+# AUTOEXEC.BAT lines are those of CALLING IT FROM AUTOEXEC.BAT, which
+# DOSBox runs (dosbox_manual_example), and it names MIXCHECK --card, both
+# examples, the emulators' SB16, "> FILE" and "| MORE".
 #
 # usage: docs_in_step.sh MIXLOAD.1 MANUAL EXAMPLES_DIR MIXCHECK.1 MIXCHECK
 
@@ -41,6 +46,25 @@ in_step() {
     for item in $(comm -13 "$work/a" "$work/b"); do fail "$4 has the $1 $item, $2 has not"; done
 }
 
+# The quick start: the first heading, its last line within line 24.
+first_heading=$(awk '/^[A-Z][A-Z ."]*$/ { print; exit }' "$manual")
+[ "$first_heading" = "QUICK START" ] || fail "$manual opens with $first_heading, not QUICK START"
+quick=$(awk '/^[A-Z][A-Z ."]*$/ { section = $0 } section == "QUICK START" && NF { print NR ": " $0 }' "$manual")
+last=$(printf '%s\n' "$quick" | tail -n 1 | cut -d: -f1)
+[ -n "$last" ] && [ "$last" -le 24 ] ||
+    fail "the quick start of $manual ends on line $last, past the first screen of 24"
+calling=$(awk '/^[A-Z][A-Z ."]*$/ { section = $0 } section == "CALLING IT FROM AUTOEXEC.BAT"' "$manual")
+for line in 'COPY STEREO.MIX C:\SOUND\SETUP.MIX' 'EDIT C:\SOUND\SETUP.MIX' \
+            'C:\SOUND\MIXLOAD C:\SOUND\SETUP.MIX'; do
+    printf '%s\n' "$quick" | grep -qF "$line" || fail "the quick start has no line $line"
+    printf '%s\n' "$calling" | grep -qxF "    $line" ||
+        fail "CALLING IT FROM AUTOEXEC.BAT has no line $line, which the quick start shows"
+done
+for words in 'MIXCHECK --card' STEREO.MIX DSP.MIX 'DOSBox, QEMU and Bochs' '> CHECK.TXT' '| MORE' \
+             'FDAUTO.BAT'; do
+    printf '%s\n' "$quick" | grep -qF -- "$words" || fail "the quick start does not name $words"
+done
+
 make_work
 "$checker" --help >"$work/help" || fail_now "$checker --help failed"
 # The help's statuses: the numbers that begin a part of its "Exit status:"
@@ -62,5 +86,6 @@ in_step option "$checker_man" "$checker_man_options" "mixcheck --help" "$help_op
 
 [ $failures -eq 0 ] || exit 1
 echo "exit statuses in step: $man_statuses; both examples whole in the manual;" \
+    "the quick start ends on line $last;" \
     "mixcheck(1) and --help: statuses" $(printf '%s\n' $help_statuses | sort -n -u) \
     "and options" $help_options

@@ -5,7 +5,7 @@
 #include <setjmp.h>
 
 #include "mixcheck/core/report.h"
-#include "mixcheck/host/host.h"
+#include "mixcheck/core/run.h"
 
 static host_check *current;
 static jmp_buf host_exit;

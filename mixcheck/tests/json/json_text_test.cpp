@@ -164,6 +164,8 @@ std::string place_of(const std::string &bytes, long offset)
 void finding_lines(const std::string &path, const json::value &f, bool quiet, std::vector<want> *out)
 {
     const json::value &span = f["span"];
+    if (quiet && f["severity"].text == "remark")
+        return;                 // --quiet: warnings and errors alone
     std::string first = place(path, span["start"]) + f["severity"].text + ": ";
     if (!f["route"].is_null())
         first += std::string(title(f["route"].text)) + ": ";
@@ -238,10 +240,37 @@ std::string hex2(long n)
     return text;
 }
 
+// A table line as the text prints it: within 79 columns, carried on at a
+// blank, each further line indented by indent; a word wider than the room
+// stands alone.
+void push_wrapped(const std::string &line, size_t indent, std::vector<want> *out)
+{
+    const size_t WIDTH = 79;
+    std::string rest = line;
+    size_t room = WIDTH;
+    std::string lead;
+    while (!rest.empty()) {
+        size_t cut = rest.size();
+        if (rest.size() > room) {
+            cut = std::string::npos;
+            for (size_t i = room; i > 0 && cut == std::string::npos; i--)
+                if (rest[i] == ' ' && rest[i - 1] != ' ')
+                    cut = i;
+            if (cut == std::string::npos)
+                cut = std::min(rest.find(' ', room), rest.size());
+        }
+        out->push_back({ lead + rest.substr(0, cut), true });
+        size_t next = rest.find_first_not_of(' ', cut);
+        rest = next == std::string::npos ? "" : rest.substr(next);
+        lead = std::string(indent, ' ');
+        room = WIDTH - indent;
+    }
+}
+
 void table_lines(const std::string &path, const json::value &t, std::vector<want> *out)
 {
     if (t["kind"].text == "chip") {
-        out->push_back({ path + ": register-port route: the chip ends up holding", true });
+        push_wrapped(path + ": register-port route: the chip ends up holding", 2, out);
         out->push_back({ "  mode      " + (t["mode"].is_null() ? std::string("not set") : t["mode"].text), true });
         out->push_back({ "  channel   left          right", true });
         for (const json::value &row : t["channels"].items)
@@ -250,7 +279,7 @@ void table_lines(const std::string &path, const json::value &t, std::vector<want
                              true });
         return;
     }
-    out->push_back({ path + ": DSP-command route: what each register byte last received", true });
+    push_wrapped(path + ": DSP-command route: what each register byte last received", 2, out);
     out->push_back({ "  output    " + (t["output"].is_null() ? std::string("not set")
                                                                : t["output"].text + " [56 " +
                                                                      hex2(t["output_byte"].num()) + "]"),
@@ -265,25 +294,25 @@ void table_lines(const std::string &path, const json::value &t, std::vector<want
                 (w["row"].is_null() ? std::string("?    ") : padded(num(w["row"]), 4) + " ");
         line += from(w["from"]) + ", channel " + num(w["channel"]) +
                 (w["right"].boolean ? " right" : "") + (w["last_of_several"].boolean ? " (last)" : "");
-        out->push_back({ line, true });
+        push_wrapped(line, 23, out);
     }
     for (const json::value &m : t["masters"].items) {
         std::string line = "  master " + padded(m["side"].text, 5) + " ";
         if (m["value"].is_null()) {
-            out->push_back({ line + "not set", true });
+            push_wrapped(line + "not set", 38, out);
             continue;
         }
-        line += padded(num(m["value"]), 4) + " " + bar(m["value"].num(), 255, 32) + "  ";
+        line += padded(num(m["value"]), 4) + " " + bar(m["value"].num(), 255, 16) + "  ";
         const std::string &source = m["source"].text;
         if (source == "starting value")
             line += "the starting value: no number had been read";
         else if (source == "again at the end")
-            line += from(m["from"]) + ", again at the end of the file";
+            line += from(m["from"]) + ", again at the end";
         else if (source == "held")
             line += from(m["from"]) + ", held for " + from(m["held_for"]);
         else
             line += from(m["from"]);
-        out->push_back({ line, true });
+        push_wrapped(line, 38, out);
     }
 }
 

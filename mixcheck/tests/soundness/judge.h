@@ -139,9 +139,8 @@ inline std::string shown_text(const std::string &stored)
 
 // What a clean file must be on a route, and the canonical file that says
 // the same: the header in small letters, then one NAME VALUE line per
-// entry, the value as the user wrote it, clamped into its range where it
-// is outside (so a number that wraps in 16 bits is written as the level
-// the user asked for, not as what it wraps to).
+// entry, the value as the user wrote it. A clean file holds no value
+// outside its range, nor one beyond 16 bits.
 struct layout {
     bool ok;
     std::string canonical;
@@ -194,7 +193,12 @@ inline layout match_layout(const std::string &bytes, const char *const *names, i
             return no_layout("the value of " + std::string(names[k]) + " is " +
                              shown_text(value) + ", not a number");
         bool master = strncmp(names[k], "MASTER", 6) == 0;
-        v = clamp(v, master ? MASTER_TOP : CHANNEL_TOP);
+        // Clean means in range as written, SPK too, though the chip never
+        // gets SPK: status 0 covers every value the file holds.
+        long top = master ? MASTER_TOP : CHANNEL_TOP;
+        if (v != clamp(v, top))
+            return no_layout("the value of " + std::string(names[k]) + " is " +
+                             shown_text(value) + ", outside 0 to " + std::to_string(top));
         values.push_back(v);
         text += std::string(names[k]) + " " + std::to_string(v) + "\n";
     }

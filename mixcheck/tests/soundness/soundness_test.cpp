@@ -231,6 +231,11 @@ std::vector<variant> variants_of(const draft &base, bool mono, bool dsp)
     edit("clamp FML 30", [&](draft *d) { set_value(d, "FML", "30"); });
     edit("clamp MASTERL 300", [&](draft *d) { set_value(d, "MASTERL", "300"); });
     edit("clamp MASTERR -5", [&](draft *d) { set_value(d, "MASTERR", "-5"); });
+    edit("clamp SPK 100", [&](draft *d) { set_value(d, "SPK", "100"); });
+    edit("clamp SPK -1", [&](draft *d) { set_value(d, "SPK", "-1"); });
+    edit("value SPK 20", [&](draft *d) { set_value(d, "SPK", "20"); });
+    edit("value sign alone", [&](draft *d) { set_value(d, "FML", "-"); });
+    edit("value 18x", [&](draft *d) { set_value(d, "FMR", value_of(d, "FMR") + "x"); });
     edit("value +18", [&](draft *d) { set_value(d, "FMR", "+" + value_of(d, "FMR")); });
     edit("value 018", [&](draft *d) { set_value(d, "DACL", "0" + value_of(d, "DACL")); });
     edit("value x", [&](draft *d) { set_value(d, "MICL", "x"); });
