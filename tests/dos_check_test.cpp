@@ -1,5 +1,7 @@
 // MIXCHECK.EXE in the emulated machine against the host checker, whose
-// core (build/mixcheck less its main) runs in this process. Every mix file
+// core (build/mixcheck less its main) runs in this process with
+// MIXCHECK.EXE's ways on (core/screen.h): its screen text, its options,
+// DOS's words for errors. Every mix file
 // of mixcheck's tests (fixtures, traps, --fix's inputs), the examples and a
 // generated corpus is checked by both, on each route and with each set of
 // options (--format json among them), each in a folder that holds only that file; then the commands
@@ -11,8 +13,8 @@
 // every --fix fixture, the file each leaves must be the fixture's exact
 // result.
 //
-// Then, in a folder tree, against build/mixcheck run by the shell on the
-// names it expands: DOS's errors for a missing folder (3), a folder named
+// Then, in a folder tree, against build/mixcheck (MIXCHECK_DOS=1) run by
+// the shell on the names it expands: DOS's errors for a missing folder (3), a folder named
 // as a file (5) and no handle left (4); wildcards and several patterns;
 // and the screen, both streams in the order DOS shows them.
 //
@@ -181,7 +183,7 @@ static outcome run_host(const std::vector<mix_file> &files, const std::vector<st
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
     host_check result;
-    check_in_process((int)words.size(), argv.data(), &result);
+    check_in_process((int)words.size(), argv.data(), &result, true);
     o.status = result.status;
     o.out = result.out;
     o.err = result.err;
@@ -404,6 +406,8 @@ TEST(dos_check, commands_without_a_file)
         { "--quiet", "--verbose", "A.MIX" }, { "--frobnicate" }, { "--ignore", "MX1" },
         { "--fix", "--levels", "A.MIX" }, { "--route" }, { "--format", "json", "--fix", "A.MIX" },
         { "--format", "json", "--explain" }, { "--format", "yaml", "A.MIX" }, { "--format" },
+        { "/X" }, { "/X", "A.MIX" }, { "--ROUTE", "SIDEWAYS", "A.MIX" }, { "--Explain", "mx105" },
+        { "--explain", "A.MIX" }, { "--VERSION" },
     };
     for (int code = 101; code <= 121; code++)
         commands.push_back({ "--explain", "MX" + std::to_string(code) });
@@ -414,19 +418,21 @@ TEST(dos_check, commands_without_a_file)
     EXPECT_EQ(disagreements, 0);
 }
 
-// /? is --help on DOS; the host has no /?, so its --help is the reference.
-TEST(dos_check, slash_question_is_help)
+// Each word for the help gives the host's --help, in any letter case.
+TEST(dos_check, help_words)
 {
     if (route_run != "both")
         GTEST_SKIP() << "run with --route=both";
     outcome h = run_host({}, { "--help" });
     ASSERT_EQ(h.status, 0);
-    outcome d;
-    ASSERT_TRUE(run_dos({}, { "/?" }, &d));
-    ASSERT_TRUE(d.exited) << d.message;
-    EXPECT_EQ(d.status, 0);
-    EXPECT_EQ(d.out, with_crlf(h.out));
-    EXPECT_EQ(d.err, "");
+    for (const char *word : { "/?", "/H", "/h", "-?", "-h", "-H", "--HELP", "--Help" }) {
+        outcome d;
+        ASSERT_TRUE(run_dos({}, { word }, &d));
+        ASSERT_TRUE(d.exited) << word << ": " << d.message;
+        EXPECT_EQ(d.status, 0) << word;
+        EXPECT_EQ(d.out, with_crlf(h.out)) << word;
+        EXPECT_EQ(d.err, "") << word;
+    }
 }
 
 // The largest file the core takes, one byte less, one byte more (refused,
@@ -615,7 +621,7 @@ static outcome run_host_line(const std::string &folder, const std::string &line,
                              std::string *screen)
 {
     std::string base = folder + ".host";
-    std::string command = "cd '" + folder + "' && exec '" + host + "' " + line;
+    std::string command = "cd '" + folder + "' && MIXCHECK_DOS=1 exec '" + host + "' " + line;
     std::string apart = command + " >'" + base + ".out' 2>'" + base + ".err'";
     std::string together = command + " >'" + base + ".screen' 2>&1";
     int status = system(apart.c_str());
@@ -699,6 +705,39 @@ static std::string as_on_dos(const std::string &host_output, const paired_run &p
     return with_crlf(text);
 }
 
+// Whether a screen line goes on the line before it: wrapped, it is
+// indented, and it is neither a source line ("   12 | ") nor an underline.
+static bool continues(const std::string &line)
+{
+    if (line.compare(0, 4, "    ") != 0 || line.size() < 5)
+        return false;
+    size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line[at] == '|')
+        return false;
+    size_t digits = line.find_first_not_of("0123456789", at);
+    return !(digits > at && line.compare(digits, 3, " | ") == 0);
+}
+
+// CR LF text with its wrapped lines joined again: the DOS names are longer
+// or shorter than the host's, so each wraps at other blanks.
+static std::string unwrapped(const std::string &text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!out.empty() && continues(line))
+            out.insert(out.size() - 2, " " + line.substr(line.find_first_not_of(' ')));
+        else
+            out += line + (end < text.size() ? "\r\n" : "");
+        at = end + 2;
+    }
+    return out;
+}
+
 static void compare_paired(const std::string &folder, const paired_run &p)
 {
     std::string host_screen;
@@ -706,9 +745,12 @@ static void compare_paired(const std::string &folder, const paired_run &p)
     outcome d = run_dos_words(folder, p.dos);
     std::string what = "MIXCHECK " + joined(p.dos) + " against mixcheck " + p.host_line;
     EXPECT_EQ(d.status, h.status) << what;
-    EXPECT_EQ(d.out, as_on_dos(h.out, p)) << what;
-    EXPECT_EQ(d.err, as_on_dos(h.err, p)) << what;
-    EXPECT_EQ(dos_screen, as_on_dos(host_screen, p)) << what;
+    bool same_widths = p.host_prefix.size() == p.dos_prefix.size() &&
+                       p.host_text.size() == p.dos_text.size();
+    auto shown = [&](const std::string &text) { return same_widths ? text : unwrapped(text); };
+    EXPECT_EQ(shown(d.out), shown(as_on_dos(h.out, p))) << what;
+    EXPECT_EQ(shown(d.err), shown(as_on_dos(h.err, p))) << what;
+    EXPECT_EQ(shown(dos_screen), shown(as_on_dos(host_screen, p))) << what;
 }
 
 static std::string example(void)
@@ -760,8 +802,8 @@ TEST(dos_check, wildcards)
 // line names, and --fix mends that file too; with both missing, the
 // missing NAME.mix is told; NAME itself, with MX113, only when NAME.mix
 // is missing; a name that holds ".mix" (a folder's included) is checked as
-// it is, with no MX113; a folder named by the rule is not read (DOS's
-// "Permission denied", the host's "Is a directory"). The harness's names
+// it is, with no MX113; a folder named by the rule is not read ("Access
+// denied"). The harness's names
 // keep their letter case, so the files are named as the rule makes them.
 TEST(dos_check, mix_names)
 {
@@ -782,17 +824,18 @@ TEST(dos_check, mix_names)
         { { "nosuch", "ONLY.CFG" }, "nosuch ONLY.CFG", "", "" },
         { { "--route", "register", "my.mix\\setup" }, "--route register my.mix/setup", "my.mix/",
           "my.mix\\" },
-        { { "adir" }, "adir", "", "", strerror(EISDIR), strerror(EACCES) },
+        { { "adir" }, "adir", "", "" },
     };
     for (const auto &r : runs)
         compare_paired(folder, r);
     remove_folder(folder);
 }
 
-// DOS's own errors, as the harness gives them: a name in a folder that is
-// not there (3), a folder named as a file (5, where the host's read fails
-// with "Is a directory": a difference the manual lists), no handle left
-// (4, which the host meets as EMFILE); a read-only file for --fix (5).
+// DOS's own errors, as the harness gives them, in DOS's words: a name in
+// a folder that is not there (3, "Path not found"), a folder named as a
+// file (5, "Access denied", where the host's read fails with EISDIR), no
+// handle left (4, which the host meets as EMFILE); a read-only file for
+// --fix (5).
 TEST(dos_check, dos_errors)
 {
     if (route_run != "both")
@@ -808,8 +851,8 @@ TEST(dos_check, dos_errors)
         { { "NOSUCH\\SETUP.MIX", "SETUP.MIX" }, "NOSUCH/SETUP.MIX SETUP.MIX", "NOSUCH/", "NOSUCH\\" },
         { { "--fix", "NOSUCH\\SETUP.MIX" }, "--fix NOSUCH/SETUP.MIX", "NOSUCH/", "NOSUCH\\" },
         { { "--fix", "LOCKED.MIX" }, "--fix LOCKED.MIX", "", "" },
-        { { "SOUND" }, "SOUND", "", "", strerror(EISDIR), strerror(EACCES) },
-        { { "--fix", "SOUND" }, "--fix SOUND", "", "", strerror(EISDIR), strerror(EACCES) },
+        { { "SOUND" }, "SOUND", "", "" },
+        { { "--fix", "SOUND" }, "--fix SOUND", "", "" },
     };
     for (const auto &r : runs)
         compare_paired(folder, r);
@@ -824,7 +867,7 @@ TEST(dos_check, dos_errors)
         if (fix)
             words.insert(words.begin(), "--fix");
         outcome d = run_dos_words(folder, words);
-        std::string error = "SETUP.MIX: error: cannot read the file: " + std::string(strerror(EMFILE)) + "\n";
+        std::string error = "SETUP.MIX: error: cannot read the file: Too many open files\n";
         EXPECT_EQ(d.status, 66) << joined(words) << ", no handle left";
         EXPECT_EQ(d.err, with_crlf(error)) << joined(words) << ", no handle left";
         EXPECT_EQ(d.out, fix ? "" : with_crlf("SETUP.MIX: not checked\n")) << joined(words) << ", no handle left";

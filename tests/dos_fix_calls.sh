@@ -45,16 +45,16 @@ R='cannot read the file'
 # changes nothing: its bytes are in.
 CALLS="1a * 0 fixed new rewritten -
 3d * 66 old kept none $R: Too many open files
-3f * 66 old kept none $R: Permission denied
+3f * 66 old kept none $R: Access denied
 3e 1 0 fixed new rewritten -
-43 * 73 old kept none $W: No such file or directory
+43 * 73 old kept none $W: File not found
 35 * 0 fixed new rewritten -
 25 * 0 fixed new rewritten -
-5b * 73 old kept none $W: Permission denied
-40 1 73 old kept none $W: Permission denied
-3e 2 73 old kept none $W: Bad file descriptor
-56 * 73 old kept none $W: Permission denied
-41 * 73 old kept none $W: Permission denied
+5b * 73 old kept none $W: Access denied
+40 1 73 old kept none $W: Access denied
+3e 2 73 old kept none $W: Invalid handle
+56 * 73 old kept none $W: Access denied
+41 * 73 old kept none $W: Access denied
 40 * 0 fixed new lost -
 4c * 0 fixed new rewritten -"
 
@@ -62,9 +62,9 @@ CALLS="1a * 0 fixed new rewritten -
 # who answers their critical error (MIXCHECK's handler while the file is
 # replaced, DOS's prompt before) and the outcome: SETUP.MIX and SETUP.BAK
 # as they were, the error line "SETUP.MIX: error: TEXT: WHY". WHY is the
-# critical error as the host words it ("No medium found" for a drive not
-# ready, "Read-only file system" for a write-protected disk) when the
-# handler saw it, else "Input/output error" (DOS's error 83, a call failed
+# critical error in DOS's words ("Drive not ready" for a drive not
+# ready, "Write protect error" for a write-protected disk) when the
+# handler saw it, else "Fail on INT 24" (DOS's error 83, a call failed
 # at the prompt). Write-protection is raised on the rows marked w alone;
 # a call not listed touches no disk.
 CRITICAL="3d * prompt - 66 $R
@@ -105,7 +105,12 @@ what() {
 }
 
 # The program's lines, without the harness's --stats lines.
-errors() { tr -d '\r' <"$work/d/ERR" | grep -v '^int 2[14]h\|^instructions: '; }
+# The screen's wrapped lines are joined again at one blank.
+errors() {
+    tr -d '\r' <"$work/d/ERR" | grep -v '^int 2[14]h\|^instructions: ' |
+        awk '/^    [^ ]/ && n { last = last " " substr($0, 5); next }
+             { if (n) print last; last = $0; n = 1 } END { if (n) print last }'
+}
 
 # check WHAT OLDER STATUS MIX BAK STDOUT MESSAGE: the run against the rule's
 # outcome; OLDER is with or without. Sets $row for the table.
@@ -201,7 +206,7 @@ if [ "$mode" = calls ]; then
     [ "$(what "$work/d/SETUP.MIX")" = missing ] && [ "$(what "$work/d/SETUP.BAK")" = old ] &&
         [ "$(what "$work/d/SETUP.\$BK")" = older ] ||
         fail "the last rename and its undo failed: the files are not where the message says"
-    [ "$(errors)" = "SETUP.MIX: error: cannot write the file; its old text is now SETUP.BAK: Permission denied" ] ||
+    [ "$(errors)" = "SETUP.MIX: error: cannot write the file; its old text is now SETUP.BAK: Access denied" ] ||
         fail "the last rename and its undo failed: $(errors)"
     [ ! -e "$work/d/SETUP.\$\$\$" ] || fail "the last rename and its undo failed: SETUP.\$\$\$ left"
     echo "| with | $last and $((last + 1)) | 56h 56h | $status | missing | old | $(errors) |"
@@ -212,11 +217,11 @@ if [ "$mode" = calls ]; then
     fresh with
     chmod a-w "$work/d/SETUP.MIX"
     run "$work/d" "$exe" --fix SETUP.MIX
-    check "a read-only file" with 73 old kept none "$W: Permission denied"
+    check "a read-only file" with 73 old kept none "$W: Access denied"
     fresh with
     chmod a-w "$work/d/SETUP.BAK"
     run "$work/d" "$exe" --fix SETUP.MIX
-    check "a read-only SETUP.BAK" with 73 old kept none "$W: Permission denied"
+    check "a read-only SETUP.BAK" with 73 old kept none "$W: Access denied"
     fresh with
     printf 'mine\r\n' >"$work/d/SETUP.\$\$\$"
     run "$work/d" "$exe" --fix SETUP.MIX
@@ -236,8 +241,8 @@ if [ "$mode" = calls ]; then
     cp "$old" "$work/d/SETUP.mix"
     run "$work/d" "$exe" --fix SETUP.MIX SETUP.mix
     [ "$status" = 73 ] || fail "a shared .BAK: status $status"
-    grep -q 'SETUP.mix: error: cannot write the file, left as it was: SETUP.BAK already holds the old text of another file' \
-        "$work/d/ERR" || fail "a shared .BAK: $(cat "$work/d/ERR")"
+    errors | grep -q 'SETUP.mix: error: cannot write the file, left as it was: SETUP.BAK already holds the old text of another file' ||
+        fail "a shared .BAK: $(cat "$work/d/ERR")"
     same "$work/d/SETUP.MIX" "$new" && same "$work/d/SETUP.BAK" "$old" && same "$work/d/SETUP.mix" "$old" ||
         fail "a shared .BAK: the files are not as they should be"
 
@@ -272,9 +277,9 @@ if [ "$mode" = critical ]; then
             [ "$kind" = not-ready ] || [ "$writes" = w ] || continue
             fresh with
             run "$work/d" --stats --critical-call "$n" --critical "$kind" "$exe" --fix SETUP.MIX
-            why="No medium found"
-            [ "$kind" = not-ready ] || why="Read-only file system"
-            [ "$asks" = handler ] || why="Input/output error"
+            why="Drive not ready"
+            [ "$kind" = not-ready ] || why="Write protect error"
+            [ "$asks" = handler ] || why="Fail on INT 24"
             label="call $n (${function}h #$which), $kind"
             check "$label" with "$status_want" old kept skip "$*: $why"
             answers=$(grep '^int 24h: ' "$work/d/ERR")

@@ -29,7 +29,7 @@ run() {
 
 run 386 register SETUP.MIX
 [ $status = 0 ] || { echo "386: status $status, expected 0: $(cat err)"; failures=1; }
-grep -q '^SETUP\.MIX: register-port route: 14 bytes sent' out ||
+grep -q '^SETUP\.MIX: register-port route: clean; DSP-command route: clean' out ||
     { echo "386: the file was not checked: $(head -3 out)"; failures=1; }
 cp out out.register
 run 386 none SETUP.MIX

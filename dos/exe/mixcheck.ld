@@ -1,6 +1,7 @@
 /* MIXCHECK.EXE, small model: an MZ header, the code segment (CS, offsets
    from 0) and the data segment (DS = ES = SS, offsets from 0): .rodata
-   and .data, then .bss and the stack, which take no room in the file. g++
+   and .data, then .bss and the stack, which take no room in the file;
+   between the two, the far texts, read through copies alone. g++
    -m16 code reads every datum, jump tables included, through DS, so all
    of .rodata is in the data segment. After the stack, on a paragraph of
    its own, lies the far area (FAR_SIZE bytes, outside DS), which only the
@@ -44,7 +45,15 @@ SECTIONS
         *(.text .text.*)
     }
     __text_end = .;
-    __data_paragraph = (__text_end + 15) / 16;
+    /* Texts read only through far copies (mixcheck/core/far_text.h), in
+       paragraphs of their own after the code: CS plus __fartext_paragraph
+       is their segment. */
+    __fartext_paragraph = (__text_end + 15) / 16;
+    .fartext 0 : AT(HEADER_SIZE + __fartext_paragraph * 16) {
+        *(.fartext .fartext.*)
+    }
+    __fartext_size = SIZEOF(.fartext);
+    __data_paragraph = __fartext_paragraph + (__fartext_size + 15) / 16;
 
     .rodata 0 : AT(HEADER_SIZE + __data_paragraph * 16) {
         *(.rodata .rodata.*)

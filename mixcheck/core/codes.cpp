@@ -2,13 +2,20 @@
 // marks their texts use.
 
 #include "mixcheck/core/codes.h"
+#include "mixcheck/core/far_text.h"
 #include "mixcheck/core/record.h"
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"
 #include "mixfile/mixfile.h"
 
+// The explanations are far texts (far_text.h): MIXCHECK.EXE keeps them out
+// of its data segment.
+#define CODE(id, level, message, explanation) static const char EXPLAIN_##id[] FAR_TEXT = explanation;
+#include "mixcheck/core/codes.def"
+#undef CODE
+
 const code_info CODES[CODE_COUNT] = {
-#define CODE(id, level, message, explanation) { #id, level, message, explanation },
+#define CODE(id, level, message, explanation) { #id, level, message, EXPLAIN_##id },
 #include "mixcheck/core/codes.def"
 #undef CODE
 };

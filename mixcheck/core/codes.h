@@ -17,7 +17,7 @@ struct code_info {
     const char *code;           // "MX101"
     severity level;
     const char *message;        // the first line's text, after the entry
-    const char *explanation;    // --explain's text; lines end in \n
+    const char *explanation;    // --explain's text, a far text (far_text.h); lines end in \n
 };
 
 extern const code_info CODES[CODE_COUNT];

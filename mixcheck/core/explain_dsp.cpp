@@ -259,4 +259,5 @@ void explain_guard(wording *w)
     }
     note(&w->rep, "so the route found the file ended before its master section, and sent no "
                   "master level");
+    card_note(&w->rep);
 }

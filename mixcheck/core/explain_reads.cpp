@@ -120,6 +120,7 @@ static void note_value_held(wording *w, const record *r, bool sent)
     } else {
         note(&w->rep, "nothing is sent for this entry");
     }
+    card_note(&w->rep);
 }
 
 static void check_end(wording *w, const record *r, const char *entry, bool sent)

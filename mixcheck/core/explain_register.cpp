@@ -54,6 +54,7 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
     note(&w->rep, "MIXLOAD stops with status 2; the %d %s already sent (probe included) "
                   "stay%s sent", bytes_before, bytes_before == 1 ? "byte" : "bytes",
          bytes_before == 1 ? "s" : "");
+    card_note(&w->rep);
     if (strcmp(c->expected, channel_sequence[CHANNEL_COUNT - 2].name) == 0 &&
         !is_master_name(c->found))
         note(&w->rep, "a file laid out for a DSP card (%d channel entries, then %d masters) "

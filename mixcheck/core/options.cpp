@@ -5,9 +5,11 @@
 
 #include "mixcheck/core/card_check.h"
 #include "mixcheck/core/check.h"
+#include "mixcheck/core/far_text.h"
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
+#include "mixcheck/core/screen.h"
 
 enum option_id {
     OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_FORMAT, OPT_EXPLAIN, OPT_FIX,
@@ -54,6 +56,10 @@ const option_spec OPTIONS[] = {
 
 static void usage(void)
 {
+    if (dos_habits()) {
+        screen_usage();
+        return;
+    }
     out("usage: mixcheck [--route register|dsp|both] [--quiet|--verbose] [--levels]\n"
         "                [--ignore MXnnn,...] [--format text|json] FILE...\n"
         "       mixcheck --fix [--quiet] FILE...\n"
@@ -113,18 +119,16 @@ static void explain_one(code_id code)
     add_expanded(&message, c->message);
     out("%s (%s): %s\n\n", c->code, severity_name(c->level), message.text);
     // An explanation is longer than one line buffer; its lines go one by one.
-    for (const char *text = c->explanation; *text;) {
-        const char *end = strchr(text, '\n');
-        int length = end ? (int)(end - text) + 1 : (int)strlen(text);
-        char piece[LINE_SIZE];
-        if (length >= LINE_SIZE)
-            length = LINE_SIZE - 1;
-        memcpy(piece, text, (size_t)length);
-        piece[length] = '\0';
+    char piece[LINE_SIZE];
+    for (size_t at = 0, length; (length = far_text_line(c->explanation, at, piece, sizeof piece));
+         at += length) {
         line_buf b = {};
         add_expanded(&b, piece);
-        out("%s", b.text);
-        text += length;
+        if (dos_habits()) {
+            message = {};
+            add_dos_words(&message, b.text);
+        }
+        out("%s", dos_habits() ? message.text : b.text);
     }
 }
 
@@ -159,13 +163,39 @@ static bool ignore_codes(const char *list, bool ignored[CODE_COUNT])
     return true;
 }
 
+static char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+// Whether the first n characters of a and b are the same, in any letter
+// case on DOS.
+static bool same_start(const char *a, const char *b, size_t n)
+{
+    if (!dos_habits())
+        return strncmp(a, b, n) == 0;
+    for (size_t i = 0; i < n; i++) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+        if (!a[i])
+            break;
+    }
+    return true;
+}
+
+static bool same(const char *a, const char *b)
+{
+    size_t n = strlen(b);
+    return same_start(a, b, n) && a[n] == '\0';
+}
+
 // The option an argument names, as --name or --name=VALUE; null if none.
 static const option_spec *find_option(const char *arg, const char **inline_value)
 {
     *inline_value = nullptr;
     for (const option_spec &o : OPTIONS) {
         size_t n = strlen(o.name);
-        if (strncmp(arg, o.name, n) != 0)
+        if (!same_start(arg, o.name, n))
             continue;
         if (arg[n] == '\0')
             return &o;
@@ -177,9 +207,17 @@ static const option_spec *find_option(const char *arg, const char **inline_value
     return nullptr;
 }
 
+// On DOS a word that begins with '/' is an option too, never a file.
 static bool is_option(const char *arg)
 {
-    return arg[0] == '-' && arg[1] != '\0';
+    return (arg[0] == '-' && arg[1] != '\0') || (arg[0] == '/' && dos_habits());
+}
+
+// The short words for --help: -h and -?, and on DOS /? and /H.
+static bool asks_help(const char *arg)
+{
+    return same(arg, "-h") || same(arg, "-?") ||
+           (dos_habits() && (same(arg, "/?") || same(arg, "/h")));
 }
 
 struct parse_state {
@@ -189,6 +227,7 @@ struct parse_state {
     const char *explain_code;
     bool card;
     int option_count;
+    const char *explain_word;   // the argument that gave --explain
 };
 
 // One option with its value; PARSED, or the status to end with.
@@ -196,10 +235,10 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
 {
     switch (o->id) {
     case OPT_ROUTE: {
-        bool both = strcmp(value, "both") == 0;
-        c->opt.routes[ROUTE_REGISTER] = both || strcmp(value, "register") == 0;
-        c->opt.routes[ROUTE_DSP] = both || strcmp(value, "dsp") == 0;
-        c->opt.routes[ROUTE_SB16] = strcmp(value, "sb16") == 0;
+        bool both = same(value, "both");
+        c->opt.routes[ROUTE_REGISTER] = both || same(value, "register");
+        c->opt.routes[ROUTE_DSP] = both || same(value, "dsp");
+        c->opt.routes[ROUTE_SB16] = same(value, "sb16");
         if (!c->opt.routes[ROUTE_REGISTER] && !c->opt.routes[ROUTE_DSP] &&
             !c->opt.routes[ROUTE_SB16])
             return usage_error("--route %s: use register, dsp, both or sb16", value);
@@ -212,9 +251,9 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
         p->ignore_given = true;
         break;
     case OPT_FORMAT:
-        if (strcmp(value, "text") == 0)
+        if (same(value, "text"))
             c->opt.format = FORMAT_TEXT;
-        else if (strcmp(value, "json") == 0)
+        else if (same(value, "json"))
             c->opt.format = FORMAT_JSON;
         else
             return usage_error("--format %s: use text or json", value);
@@ -257,9 +296,13 @@ static int finish_explain(const parse_state *p, const command *c)
         return EXIT_CLEAN;
     }
     code_id code = find_code(p->explain_code);
-    if (code == CODE_COUNT)
-        return usage_error("--explain %s: not a mixcheck code; mixcheck --explain lists them",
-                           p->explain_code);
+    if (code == CODE_COUNT) {
+        err("mixcheck: --explain %s: %s is no mixcheck code; the codes run from %s to %s, and "
+            "mixcheck --explain lists them\n",
+            p->explain_code, p->explain_code, CODES[0].code, CODES[CODE_COUNT - 1].code);
+        err("Try 'mixcheck --help'.\n");
+        return EXIT_USAGE;
+    }
     explain_one(code);
     return EXIT_CLEAN;
 }
@@ -275,9 +318,8 @@ int parse_command(int argc, char **argv, command *c)
     for (int i = 1; i < argc; i++) {
         char *arg = argv[i];
         if (options_done || !is_option(arg)) {
-            // --explain's code is the word after it, when it is one.
-            if (p.explain && !p.explain_code && c->file_count == 0 &&
-                find_code(arg) != CODE_COUNT) {
+            // --explain's code is the word right after it.
+            if (p.explain && !p.explain_code && c->file_count == 0 && argv[i - 1] == p.explain_word) {
                 p.explain_code = arg;
                 continue;
             }
@@ -288,10 +330,16 @@ int parse_command(int argc, char **argv, command *c)
             options_done = true;
             continue;
         }
+        if (asks_help(arg)) {
+            usage();
+            return EXIT_CLEAN;
+        }
         const char *value;
         const option_spec *o = find_option(arg, &value);
         if (!o)
             return usage_error("unknown option %s", arg);
+        if (o->id == OPT_EXPLAIN)
+            p.explain_word = arg;
         if (o->value == VALUE && !value) {
             if (i + 1 == argc)
                 return o->id == OPT_ROUTE
@@ -324,4 +372,14 @@ int parse_command(int argc, char **argv, command *c)
         return usage_error("%s", "--quiet and --verbose cannot go together");
     set_report_format(c->opt.format);
     return PARSED;
+}
+
+bool option_row(int index, const char **name, const char **value_name, const char **help)
+{
+    if (index < 0 || index >= (int)(sizeof OPTIONS / sizeof OPTIONS[0]))
+        return false;
+    *name = OPTIONS[index].name;
+    *value_name = OPTIONS[index].value_name;
+    *help = OPTIONS[index].help;
+    return true;
 }

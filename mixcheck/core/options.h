@@ -34,4 +34,7 @@ const int PARSED = -1;
 // write_err (report.h).
 int parse_command(int argc, char **argv, command *c);
 
+// The options table's row index, for another --help: false past the last.
+bool option_row(int index, const char **name, const char **value_name, const char **help);
+
 #endif

@@ -107,6 +107,7 @@ struct item {
 struct note_record {
     text_ref text;
     uint8_t code;               // the code it names, or CODE_COUNT
+    bool card;                  // it says what the card gets: the DOS screen shows it
 };
 
 // What to write in place of a span.

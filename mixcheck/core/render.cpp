@@ -3,6 +3,7 @@
 
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
+#include "mixcheck/core/screen.h"
 
 // The run's format, and its first finding's code.
 static output_format format;
@@ -27,10 +28,13 @@ output_format report_format(void)
 
 void render_file(const file_records *f, const options *opt)
 {
-    if (f->first_code != CODE_COUNT && first_code == CODE_COUNT)
+    bool first = f->first_code != CODE_COUNT && first_code == CODE_COUNT;
+    if (first)
         first_code = f->first_code;
     if (format == FORMAT_JSON)
         render_json(f, opt);
+    else if (dos_habits())
+        render_screen(f, opt, first);
     else
         render_text(f, opt);
 }
@@ -50,7 +54,7 @@ int end_report(const options *opt, int status)
 {
     if (format == FORMAT_JSON)
         end_json(status, first_code);
-    else if (!opt->quiet && first_code != CODE_COUNT)
+    else if (!opt->quiet && first_code != CODE_COUNT && !dos_habits())
         out("for more on a code, try mixcheck --explain %s\n", CODES[first_code].code);
     return status;
 }

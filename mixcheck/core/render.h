@@ -25,6 +25,12 @@ void render_unread(const char *path, const char *problem, int status, bool quiet
 int end_report(const options *opt, int status);
 
 void render_text(const file_records *f, const options *opt);
+// Pieces of the text that the DOS screen (screen.h) shows as they are:
+// a route's --levels table, its summary line, the notes of what the caps
+// left out.
+void print_levels(source *s, route_kind route);
+void print_summary(const char *path, route_kind route, const route_report *r);
+void print_not_kept(const file_records *f);
 
 // The JSON document is opened before the first file's object, by the first
 // file told, and closed by end_json; start_json forgets a document of a run

@@ -354,7 +354,7 @@ static void print_sb16_table(source *s)
     }
 }
 
-static void print_levels(source *s, route_kind route)
+void print_levels(source *s, route_kind route)
 {
     if (route == ROUTE_REGISTER) {
         chip_levels c;
@@ -372,7 +372,7 @@ static const char *plural(int n)
     return n == 1 ? "" : "s";
 }
 
-static void print_summary(const char *path, route_kind route, const route_report *r)
+void print_summary(const char *path, route_kind route, const route_report *r)
 {
     const route_counts *c = &r->counts;
     out("%s: %s: %d byte%s sent (probe included), %d echo line%s, %d warning%s, %d error%s, "
@@ -383,7 +383,7 @@ static void print_summary(const char *path, route_kind route, const route_report
 }
 
 // What the caps left out, one coded note per code.
-static void print_not_kept(const file_records *f)
+void print_not_kept(const file_records *f)
 {
     for (int route = 0; route <= ROUTE_COUNT && f->any_not_kept; route++)
         for (int code = 0; code < CODE_COUNT; code++) {

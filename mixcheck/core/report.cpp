@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "mixcheck/core/report.h"
+#include "mixcheck/core/screen.h"
 #include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"
@@ -286,7 +287,7 @@ static void vnote(reporter *r, code_id code, const char *format, va_list args)
     if (named != (code != CODE_COUNT))
         internal_error(named ? "a note names a code it is not given"
                              : "a note is given a code it does not name");
-    note_record n = { {}, (uint8_t)code };
+    note_record n = { {}, (uint8_t)code, false };
     if (f->notes == MAX_NOTES || !keep_text(r, b.text, &n.text)) {
         not_kept(r);
         return;
@@ -311,6 +312,17 @@ void note_naming(reporter *r, code_id code, const char *format, ...)
     va_start(args, format);
     vnote(r, code, format, args);
     va_end(args);
+}
+
+void card_note(reporter *r)
+{
+    if (!r->showing || r->open.note_count == 0)
+        return;
+    note_record n;
+    int last = r->open.first_note + r->open.note_count - 1;
+    get_note(last, &n);
+    n.card = true;
+    put_note(last, &n);
 }
 
 void claim_chip(reporter *r, int byte)

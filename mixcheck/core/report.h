@@ -80,6 +80,9 @@ void note(reporter *r, const char *format, ...) __attribute__((format(printf, 2,
 #define CODE_HERE "\x05"
 void note_naming(reporter *r, code_id code, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+// The last note made says what the card gets, which the DOS screen shows
+// without --verbose; with none so marked, it shows the first note.
+void card_note(reporter *r);
 // The last finding's claims, as its notes word them.
 void claim_chip(reporter *r, int byte);        // "level N": chip_level(byte)
 void claim_sent(reporter *r, int value);       // "sent as N"

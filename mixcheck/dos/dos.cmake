@@ -19,9 +19,9 @@ set(DOS_EXE_LD ${DOS_EXE_DIR}/mixcheck.ld)
 set(DOS_EXE_STACK 0x2000)
 set(DOS_EXE_STACK_MARGIN 512)
 # The functions the program calls through pointers: the core's writers and
-# exit, --fix's emit, the reader's observer.
+# the screen's that wrap them, exit, --fix's emit, the reader's observer.
 set(DOS_EXE_INDIRECT
-  write_stdout,write_stderr,end_program,keep_within,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
+  write_stdout,write_stderr,screen_stdout,screen_stderr,end_program,keep_within,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
 
 # The core's records go to the front end's far area, not core/arena.cpp.
 set(MIXCHECK_DOS_CORE_SOURCES ${MIXCHECK_CORE_SOURCES})
@@ -48,7 +48,7 @@ set_target_properties(mixcheck_dos PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${DOS_EXE_LD})
 target_include_directories(mixcheck_dos PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_definitions(mixcheck_dos PRIVATE MIXFILE_OBSERVE
+target_compile_definitions(mixcheck_dos PRIVATE MIXFILE_OBSERVE MIXCHECK_FAR_TEXT
                            MIXCHECK_VERSION="${PROJECT_VERSION}")
 # Without link-time optimisation, so that each object's stack frames and
 # calls are known; -Oz and --gc-sections keep the code small.

@@ -12,31 +12,32 @@
 #include "mixcheck/core/status.h"
 #include "mixcheck/dos/front.h"
 
-// The texts of the DOS errors a read or a write can meet, worded as the
-// host's C library words the same failures.
+// The texts of the DOS errors a read or a write can meet, in DOS's own
+// words.
 const char *dos_error_text(uint16_t code)
 {
     static char other[24];
     switch (code) {
     case 2:
+        return "File not found";
     case 3:
-        return "No such file or directory";
+        return "Path not found";
     case 4:
         return "Too many open files";
     case 5:
-        return "Permission denied";
+        return "Access denied";
     case 6:
-        return "Bad file descriptor";
+        return "Invalid handle";
     case 19:
-        return "Read-only file system";
+        return "Write protect error";
     case 21:
-        return "No medium found";
+        return "Drive not ready";
     case DOS_DISK_FULL:
-        return "No space left on device";
+        return "Insufficient disk space";
     case 80:
         return "File exists";
     case 83:
-        return "Input/output error";
+        return "Fail on INT 24";
     }
     snprintf(other, sizeof other, "DOS error %u", code);
     return other;

@@ -10,6 +10,7 @@
 #include "dos/text_out.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/run.h"
+#include "mixcheck/core/screen.h"
 #include "mixcheck/dos/front.h"
 
 extern const char dos_program_name[] = "MIXCHECK";
@@ -48,7 +49,6 @@ static void end_program(int status)
 // The far area's size (see dos/mixcheck.ld).
 extern char __far_size[];
 
-static char help_word[] = "--help";
 
 int dos_main(int argc, char **argv)
 {
@@ -57,10 +57,7 @@ int dos_main(int argc, char **argv)
     write_out = write_stdout;
     write_err = write_stderr;
     exit_program = end_program;
-    // DOS programs take /? for their help.
-    for (int i = 1; i < argc; i++)
-        if (strcmp(argv[i], "/?") == 0)
-            argv[i] = help_word;
+    set_dos_habits(true);
     if ((uintptr_t)__far_size < FAR_END)
         internal_error("the far area is smaller than the front end's lists");
     return mixcheck_main(argc, argv);

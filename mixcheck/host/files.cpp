@@ -46,8 +46,9 @@ long read_bytes(const char *path, unsigned char *bytes, long room, read_failure 
     }
     if (!failed)
         return (long)got;
-    why->text = strerror(errno);
-    why->missing = errno == ENOENT || errno == ENOTDIR;
+    int error = errno;
+    why->missing = error == ENOENT || error == ENOTDIR;
+    why->text = error_words(error, path);
     return -1;
 }
 
@@ -75,7 +76,8 @@ int replace_with_mended(const char *path)
     if (replace_file(path, fixed_text, (size_t)fixed_length))
         return EXIT_CLEAN;
     char text[256];
-    snprintf(text, sizeof text, "cannot write the file, left as it was: %s", strerror(errno));
+    snprintf(text, sizeof text, "cannot write the file, left as it was: %s",
+             error_words(errno, path));
     print_file_error(path, text);
     return EXIT_CANT_WRITE;
 }

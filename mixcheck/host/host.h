@@ -14,4 +14,8 @@
 // removed, and errno tells why.
 bool replace_file(const char *path, const char *text, size_t length);
 
+// error_words.cpp: errno's text for a failure with path, in DOS's words
+// when MIXCHECK.EXE's ways are on.
+const char *error_words(int error, const char *path);
+
 #endif

@@ -10,7 +10,7 @@
 #     block stands for whole lines left out;
 #   - the ERRORLEVEL it leaves must be the first "leave(s) ERRORLEVEL N"
 #     of the text after the block;
-#   - stdout and the status must be build/mixcheck's for the same file
+#   - stdout and the status must be build/mixcheck's (MIXCHECK_DOS=1) for the same file
 #     and command (CR LF for LF; /? is the host's --help).
 # A block whose state is marked :screen shows the screen, the lines to
 # stderr among them: its lines are build/mixcheck's stdout and stderr as
@@ -214,11 +214,11 @@ host_run() {
     mkdir -p "$dir"
     [ "$state" = - ] || cp "$work/states/$state.MIX" "$dir/$file"
     status=0
-    (cd "$dir" && "$host" "$@" >../"$name.lf" 2>../"$name.err") || status=$?
+    (cd "$dir" && MIXCHECK_DOS=1 "$host" "$@" >../"$name.lf" 2>../"$name.err") || status=$?
     echo "$status" >"$work/host/$name.status"
     sed 's/$/\r/' "$work/host/$name.lf" >"$work/host/$name.out"
     if [ -n "$screen" ]; then
-        (cd "$dir" && "$host" "$@" >../"$name.both" 2>&1)
+        (cd "$dir" && MIXCHECK_DOS=1 "$host" "$@" >../"$name.both" 2>&1)
         sed 's/$/\r/' "$work/host/$name.both" >"$work/host/$name.screen"
         [ -s "$work/host/$name.err" ] || fail "$name: a screen block, and nothing on stderr"
     else

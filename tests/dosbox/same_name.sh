@@ -58,7 +58,7 @@ while read -r program arg level; do
     if [ "$program" = MIXLOAD ]; then
         (cd "$work/host" && MIXLOAD_CARD=dsp "$host" "$arg" >../host$i.lf) || status=$?
     else
-        (cd "$work/host" && "$host_check" "$arg" >../host$i.lf 2>/dev/null) || status=$?
+        (cd "$work/host" && MIXCHECK_DOS=1 "$host_check" "$arg" >../host$i.lf 2>/dev/null) || status=$?
     fi
     sed 's/$/\r/' "$work/host$i.lf" >"$work/host$i.out"
     if [ ! -f "$drive/OUT$i.TXT" ]; then

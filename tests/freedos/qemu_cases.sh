@@ -146,7 +146,7 @@ mixcheck)
     # The FreeDOS package unpacked at the root of B:, with STERIO.MIX made
     # from its STEREO.MIX with the typo. In B:\DOC\MIXLOAD, with B:\BIN on
     # the PATH, MIXCHECK is typed as the manual types it; stdout and the
-    # ERRORLEVEL must be build/mixcheck's on the same bytes under the name
+    # ERRORLEVEL must be build/mixcheck's (MIXCHECK_DOS=1) on the same bytes under the name
     # typed (/? is the host's --help). Then the name rule on FreeDOS's own
     # file calls: STEREO checks STEREO.MIX, named as the rule makes it
     # (STEREO.mix on the host); SOUND.CFG, with no SOUND.CFG.mix (a name
@@ -180,7 +180,8 @@ mixcheck)
         *) cp "$docs/$arg.MIX" "$dir/host/$arg.mix" ;;
         esac
         host_status=0
-        (cd "$dir/host" && "$host_check" "$host_args" >../host.lf 2>../host.err) || host_status=$?
+        (cd "$dir/host" && MIXCHECK_DOS=1 "$host_check" "$host_args" >../host.lf 2>../host.err) ||
+            host_status=$?
         sed 's/$/\r/' "$dir/host.lf" >"$dir/host.out"
         bad=
         [ "$level" = "$want" ] || bad="ERRORLEVEL $level, not $want"

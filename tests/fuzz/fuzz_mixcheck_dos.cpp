@@ -1,6 +1,7 @@
 // libFuzzer target fuzz.mixcheck_dos: each input is checked by MIXCHECK.EXE
-// in the emulated DOS machine and by the host checker in process, and the
-// two must give the same exit status, the same stdout and the same stderr
+// in the emulated DOS machine and by the host checker in process with
+// MIXCHECK.EXE's ways (its screen, options and words), and the two must
+// give the same exit status, the same stdout and the same stderr
 // (CR LF for each LF). MIXCHECK.EXE must touch no port.
 //
 // The input's first byte picks the command, the rest is the mix file:
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *a : args)
         argv.push_back((char *)a);
     argv.push_back(nullptr);
-    check_in_process((int)argv.size() - 1, argv.data(), &host);
+    check_in_process((int)argv.size() - 1, argv.data(), &host, true);
     int host_status = host.status;
     unlink(name);
     if (chdir(started_in) != 0) {

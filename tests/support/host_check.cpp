@@ -6,6 +6,8 @@
 
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/run.h"
+#include "mixcheck/core/screen.h"
+#include "mixcheck/host/host.h"
 
 static host_check *current;
 static jmp_buf host_exit;
@@ -35,15 +37,18 @@ static int run(int argc, char **argv)
     return mixcheck_main(argc, argv);
 }
 
-void check_in_process(int argc, char **argv, host_check *result)
+void check_in_process(int argc, char **argv, host_check *result, bool as_dos)
 {
     result->out.clear();
     result->err.clear();
     current = result;
+    set_dos_habits(false);
     write_out = keep_out;
     write_err = keep_err;
     exit_program = end_run;
+    set_dos_habits(as_dos);
     result->status = run(argc, argv);
+    set_dos_habits(false);
 }
 
 std::string with_crlf(const std::string &text)
