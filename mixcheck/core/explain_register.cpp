@@ -161,7 +161,8 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
     if (outs > 0 || spk)
         check_value(w, r, master ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
                     master ? "a master level" : "a channel level", true);
-    if (spk)
+    // The SB16 has a speaker level, which the stereo walk writes.
+    if (spk && w->run->route == ROUTE_REGISTER)
         check_speaker(w, r);
     if (!c && mono_walk(w) && kind > 0 && kind < CHANNEL_COUNT) {
         check_unchecked(w, &r->read, kind, spk ? nullptr : &w->run->records[index - 1].read);

@@ -573,6 +573,7 @@ static void sb16_levels_value(source *s)
     sb16_table t;
     get_sb16_table(&t);
     begin_object();
+    text_member("kind", "sb16");
     key("registers");
     begin_array();
     for (int i = 0; i < SB16_TABLE_REGISTERS; i++) {
