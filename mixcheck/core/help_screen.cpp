@@ -20,6 +20,7 @@ const short_help SHORT_HELP[] = {
     { "--format", "these lines, or one JSON document" },
     { "--explain", "what a code means; alone, the list of codes" },
     { "--fix", "mend each file where no guess is needed" },
+    { "--card", "what MIXLOAD does with this PC's card" },
     { "--version", "print the version" },
     { "--help", "print this text (also /?, /H, -?, -h)" },
 };
@@ -59,7 +60,7 @@ void screen_usage(void)
 {
     out("usage: MIXCHECK [options] FILE...      FILE - reads standard input\n"
         "       MIXCHECK --fix [--quiet] FILE...\n"
-        "       MIXCHECK --explain [MXnnn]\n"
+        "       MIXCHECK --explain [MXnnn]      MIXCHECK --card\n"
         "Runs each mix file through MIXLOAD's own reader, as a card with the\n"
         "register-port mixer chip and a card without it (DSP commands) take it.\n");
     const char *name, *value_name, *help;
@@ -70,6 +71,9 @@ void screen_usage(void)
         "error, 64 a bad command line, 65 a file over %ld bytes, 66 a file that\n"
         "cannot be read, 70 an internal limit. With --fix: 0 every file now clean on\n"
         "the register-port route, 2 a file left as it was, 65 also a fixed text over\n"
-        "%ld bytes, 73 a file that cannot be written.\n",
+        "%ld bytes, 73 a file that cannot be written.",
         MAX_FILE_SIZE, MAX_FILE_SIZE);
+    // A line of its own: the paragraph would overrun out()'s buffer.
+    out(" With --card: 10 the chip, 11 a\n"
+        "DSP not of 4.xx (the DSP route), 12 an SB16 (DSP 4.xx), 13 no card.\n");
 }
