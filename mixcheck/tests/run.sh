@@ -19,7 +19,7 @@
 #  3. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
 #     build/mixload's port trace on the matching simulated card (for the
-#     SB16 mixer route, MIXLOAD /16 on the sb16 card); and the
+#     SB16 mixer route, MIXLOAD /16 on the sb16 card, the traps left out); and the
 #     route's summary must count its warning: and error: lines as printed,
 #     with those a coded note says are past the caps.
 #
@@ -477,9 +477,14 @@ for mix in "$work"/*.mix "$work"/*.MIX; do
     [ "$file" != as_run.mix ] || continue
     for card in register dsp sb16; do
         # build/mixload adds .mix to a name without it in small letters;
-        # the SB16 mixer route is MIXLOAD /16 on the sb16 card.
+        # the SB16 mixer route is MIXLOAD /16 on the sb16 card, whose
+        # walks are the register-port route's: the traps' files, each one
+        # trap of the reader or the walks, add nothing there but time.
         option=
-        [ "$card" != sb16 ] || option=/16
+        if [ "$card" = sb16 ]; then
+            case $file in MX[0-9]*) continue ;; esac
+            option=/16
+        fi
         cp "$mix" "$work/as_run.mix"
         (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" $option as_run.mix >/dev/null)
         grep '^out ' "$work/trace" >"$work/expected"
