@@ -8,6 +8,7 @@ const int EXIT_OPEN_FAILED = 1;
 const int EXIT_SYNTAX_ERROR = 2;
 const int EXIT_DSP_NOT_RESPONDING = 3;
 const int EXIT_READ_FAILED = 5;
+const int EXIT_NOT_SB16 = 6;
 
 // Opens the mix file name for reading, as bytes; null when it cannot be
 // opened, a folder included. DOS's open (dos/file.cpp) refuses a folder
@@ -19,6 +20,9 @@ extern const char mixload_version[];
 
 // True when arg, the first argument, is exactly "/?".
 bool is_help_request(const char *arg);
+
+// True when arg, the first argument, is exactly "/16": the SB16's mixer.
+bool is_sb16_request(const char *arg);
 
 // Prints the short help of MIXLOAD /? on stdout.
 void print_help(void);

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/mix_name.h"
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
 int main(int argc, char **argv)
@@ -15,6 +16,10 @@ int main(int argc, char **argv)
         print_help();
         return 0;
     }
+    // "/16" chooses the SB16's mixer; the name is the next argument.
+    bool sb16 = is_sb16_request(arg);
+    if (sb16)
+        arg = argc > 2 ? argv[2] : "";
 
     // An overlong name is an open failure: nothing is read, no port touched.
     // The second line names what was tried: the name the rule made, or the
@@ -29,7 +34,14 @@ int main(int argc, char **argv)
         return EXIT_OPEN_FAILED;
     }
 
-    if (detect_register_mixer()) {
+    if (sb16) {
+        // Nothing reaches the mixer unless the DSP is an SB16's.
+        if (!detect_sb16()) {
+            fclose(mix_stream);
+            return EXIT_NOT_SB16;
+        }
+        program_sb16_mixer();
+    } else if (detect_register_mixer()) {
         program_register_mixer();
     } else if (!program_dsp_mixer()) {
         printf("DSP not responding.\n");

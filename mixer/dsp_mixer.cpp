@@ -45,7 +45,7 @@ const dsp_level_row dsp_level[MAX_CHANNEL_VALUE + 1] = {
 
 // Waits for bit 7 of the write port to clear, then writes the byte. False,
 // with nothing written, when the DSP never gets ready.
-static bool dsp_write(uint8_t byte)
+bool dsp_write(uint8_t byte)
 {
     for (uint16_t polls = DSP_READY_POLLS; polls > 0; polls--) {
         if (!(port_read(DSP_WRITE_PORT) & DSP_BUSY)) {
@@ -62,7 +62,7 @@ static void echo(const char *name, int16_t value)
 }
 
 // "on" and "off" pulse the reset line 1, 0; any other word only lowers it.
-static void reset_dsp(bool raise)
+void reset_dsp(bool raise)
 {
     if (raise)
         port_write(DSP_RESET_PORT, 1);

@@ -1,4 +1,5 @@
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"
 
@@ -84,15 +85,29 @@ static void write_level(int16_t ordinal, int16_t reg, int16_t *value)
     port_write(MIXER_PORT, chip_byte(*value, reg));
 }
 
-// Every entry is checked; "SPK" is checked but not written.
+// MIXLOAD /16 walks the file alike, and the levels go to the SB16's
+// mixer: no mode byte, and the value read stays as it was.
+static void write_mode(uint8_t mode)
+{
+    if (!sb16_levels)
+        port_write(MIXER_PORT, mode);
+}
+
+static void set_level(int16_t ordinal, int16_t reg, int16_t *value, bool mono)
+{
+    if (sb16_levels)
+        sb16_write_level(ordinal, *value, mono);
+    else if (reg != CHANNEL_NOT_PROGRAMMED)
+        write_level(ordinal, reg, value);
+}
+
+// Every entry is checked; "SPK" is checked but not written to the chip.
 static void stereo_walk(char *name, int16_t *value)
 {
-    port_write(MIXER_PORT, REG_MODE_STEREO);
+    write_mode(REG_MODE_STEREO);
     for (int16_t ordinal = FIRST_ORDINAL; ordinal <= LAST_ORDINAL; ordinal++) {
         read_entry(name, value);
-        int16_t reg = channel_register(name, ordinal);
-        if (reg != CHANNEL_NOT_PROGRAMMED)
-            write_level(ordinal, reg, value);
+        set_level(ordinal, channel_register(name, ordinal), value, false);
     }
 }
 
@@ -100,7 +115,7 @@ static void stereo_walk(char *name, int16_t *value)
 // and "SPK" are read past, and "MASTERR" is never read.
 static void mono_walk(char *name, int16_t *value)
 {
-    port_write(MIXER_PORT, REG_MODE_MONO);
+    write_mode(REG_MODE_MONO);
     int16_t ordinal = FIRST_ORDINAL;
     for (int pass = 1; pass <= MONO_PASSES; pass++) {
         read_entry(name, value);
@@ -108,12 +123,12 @@ static void mono_walk(char *name, int16_t *value)
             ordinal++;
             continue;
         }
-        write_level(ordinal, channel_register(name, ordinal), value);
+        set_level(ordinal, channel_register(name, ordinal), value, true);
         read_entry(name, value);
         ordinal += 2;
     }
     read_entry(name, value);
-    write_level(MASTERL_ORDINAL, channel_register(name, MASTERL_ORDINAL), value);
+    set_level(MASTERL_ORDINAL, channel_register(name, MASTERL_ORDINAL), value, true);
 }
 
 void program_register_mixer(void)

@@ -38,6 +38,12 @@ void card_reset(sim_card *card, card_kind kind)
     *card = {};
     card->kind = kind;
     card->busy_reads_left = SLOW_DSP_BUSY_READS;
+    sb16_card_reset(&card->sb16, SIM_SB16_MAJOR, SIM_SB16_MINOR, kind == CARD_SB16);
+}
+
+static bool is_sb16_kind(card_kind kind)
+{
+    return kind == CARD_SB16 || kind == CARD_SB16_MUTE;
 }
 
 static uint8_t dsp_status(sim_card *card)
@@ -98,6 +104,13 @@ uint8_t card_read(sim_card *card, uint16_t port)
         if (port == SIM_DSP_READ_PORT)
             return dsp_read(card);
         return FLOATING_BUS;
+    case CARD_SB16:
+    case CARD_SB16_MUTE: {
+        uint8_t byte;
+        if (sb16_card_read(&card->sb16, port, &byte))
+            return byte;
+        return FLOATING_BUS;
+    }
     case CARD_NONE:
         break;
     }
@@ -139,6 +152,10 @@ static void dsp_reset_line(sim_card *card, uint8_t byte)
 
 void card_write(sim_card *card, uint16_t port, uint8_t byte)
 {
+    if (is_sb16_kind(card->kind)) {
+        sb16_card_write(&card->sb16, port, byte);
+        return;
+    }
     if (port == SIM_MIXER_PORT && byte == CHIP_PROBE)
         card->probe_written = true;
     if (port == SIM_DSP_WRITE_PORT) {

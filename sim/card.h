@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "sim/sb16_card.h"
 #include "sim/sim.h"
 
 // The bytes a simulated DSP holds for reads of 0x22A at most (E1h's two).
@@ -20,6 +21,7 @@ struct sim_card {
     int answer_at;          // the next of them
     int empty_reads_left;   // reads of 0x22E still to answer "no byte" (dsp-slow)
     int parameters_left;    // bytes at 0x22C that the last command still takes
+    sb16_card sb16;         // the sb16 and sb16-mute cards
 };
 
 // How many reads of 0x22C the slow DSP answers busy after each write.

@@ -5,7 +5,7 @@
 #include "sim/card.h"
 #include "sim/sim.h"
 
-const char SIM_CARD_NAMES[] = "register, dsp, dsp-slow, none";
+const char SIM_CARD_NAMES[] = "register, dsp, dsp-slow, none, sb16, sb16-mute";
 
 static const struct {
     const char *name;
@@ -15,6 +15,8 @@ static const struct {
     { "dsp",      CARD_DSP },
     { "dsp-slow", CARD_DSP_SLOW },
     { "none",     CARD_NONE },
+    { "sb16",     CARD_SB16 },
+    { "sb16-mute", CARD_SB16_MUTE },
 };
 
 static sim_card card;

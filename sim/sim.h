@@ -7,7 +7,11 @@
 // Shared by the host port layer and the DOS emulator harness, so it knows
 // nothing about how the ports are reached.
 
-enum card_kind { CARD_REGISTER, CARD_DSP, CARD_DSP_SLOW, CARD_NONE };
+enum card_kind {
+    CARD_REGISTER, CARD_DSP, CARD_DSP_SLOW, CARD_NONE,
+    CARD_SB16,          // DSP 4.05 and the SB16's mixer
+    CARD_SB16_MUTE,     // answers its reset, never E1h: a timeout
+};
 
 // The valid MIXLOAD_CARD values, for messages.
 extern const char SIM_CARD_NAMES[];

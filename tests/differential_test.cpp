@@ -6,7 +6,10 @@
 //
 //   differential_test --card=dsp --host=build/mixload
 //       --host-test=build/tests/mixload_test --dosrun=dosrun --com=MIXLOAD.COM
-//       --cases=DIR --generated=N --seed=S
+//       --cases=DIR --generated=N --seed=S [--option=/16] [--cases-named=PREFIX]
+//
+// --option puts a first argument before the generated files' name, and
+// --cases-named takes only the golden runs whose name starts with PREFIX.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@
 #include "support/register_case.h"
 #include "support/run_case.h"
 
-static std::string card, host, host_test, dosrun, com, cases_dir;
+static std::string card, host, host_test, dosrun, com, cases_dir, option, cases_named;
 static int generated = 0;
 static uint32_t seed = 1;
 
@@ -89,7 +92,9 @@ int main(int argc, char **argv)
         if (take_option(argv[i], "--card", &card) || take_option(argv[i], "--host", &host) ||
             take_option(argv[i], "--host-test", &host_test) || take_option(argv[i], "--dosrun", &dosrun) ||
             take_option(argv[i], "--com", &com) || take_option(argv[i], "--cases", &cases_dir) ||
-            take_option(argv[i], "--generated", &count) || take_option(argv[i], "--seed", &seed_text))
+            take_option(argv[i], "--generated", &count) || take_option(argv[i], "--seed", &seed_text) ||
+            take_option(argv[i], "--option", &option) ||
+            take_option(argv[i], "--cases-named", &cases_named))
             continue;
         fprintf(stderr, "differential_test: unknown option %s\n", argv[i]);
         return 64;
@@ -108,6 +113,8 @@ int main(int argc, char **argv)
 
     for (const auto &run : golden_runs(cases_dir)) {
         std::string name = run.name;
+        if (name.compare(0, cases_named.size(), cases_named) != 0)
+            continue;
         register_case("golden", name, [run, name] {
             run_case c;
             std::string error;
@@ -123,6 +130,8 @@ int main(int argc, char **argv)
             run_case c;
             c.has_args = true;
             c.args = { "gen" };
+            if (!option.empty())
+                c.args.insert(c.args.begin(), option);
             c.files = { { "gen.mix", g.bytes } };
             compare(c, name + " (" + g.kind + ")");
         });

@@ -16,7 +16,7 @@ ENTRY(_start)
 /* STACK_SIZE comes from the link (mixcheck/dos/dos.cmake), which checks
    the deepest chain of calls against it. */
 /* At least mixcheck/dos/front.h's FAR_END, which the program checks. */
-FAR_SIZE = 0xD200;
+FAR_SIZE = 0xD300;
 HEADER_SIZE = 32;
 
 SECTIONS

@@ -24,6 +24,7 @@
 #include "mixcheck/core/capture.h"
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 #include "mixfile/observe.h"
 #include "ports/ports.h"
@@ -316,10 +317,24 @@ void run_route(route_run *run, const mix_bytes *file, route_kind route, const fi
     open_stream(file);
     mixfile_observer = &OBSERVER;
     comment_map = nullptr;
-    card_reset(&card, route == ROUTE_REGISTER ? CARD_REGISTER : CARD_DSP);
+    card_reset(&card, route == ROUTE_REGISTER ? CARD_REGISTER
+                      : route == ROUTE_SB16   ? CARD_SB16
+                                              : CARD_DSP);
     active = run;
     new_record(REC_PROBE);
-    if (setjmp(route_exit) == 0) {
+    if (route == ROUTE_SB16) {
+        // MIXLOAD /16's card check, then the register-port walks with
+        // their levels sent to the SB16's mixer.
+        if (!detect_sb16())
+            internal_error("the simulated SB16 did not answer as one");
+        if (setjmp(route_exit) == 0) {
+            sb16_levels = true;
+            program_register_mixer();
+        } else {
+            run->stopped = true;
+        }
+        sb16_levels = false;
+    } else if (setjmp(route_exit) == 0) {
         int chip = detect_register_mixer();
         if (chip != (route == ROUTE_REGISTER))
             internal_error("the simulated card did not answer the probe as expected");

@@ -69,7 +69,8 @@ static int verdict(int major, int minor)
 {
     if (major == SB16_MAJOR) {
         out("DSP %d.%02d, of the SB16 family that DOSBox, QEMU and Bochs emulate:\n"
-            "MIXLOAD's DSP commands are other commands there, and no level is set.\n",
+            "MIXLOAD's DSP commands are other commands there, and no level is set.\n"
+            "Use MIXLOAD /16 for it, and check the mix file with MIXCHECK --route sb16.\n",
             major, minor);
         return EXIT_CARD_SB16;
     }

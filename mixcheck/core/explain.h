@@ -44,6 +44,9 @@ bool report(wording *w, long offset, long length, code_id code, const char *entr
 
 void add_place(line_buf *b, wording *w, long offset);
 void add_bytes(line_buf *b, const record *r);
+// The SB16 registers a record wrote and the level they got, as
+// "34h and 35h: 23 of 31"; nothing when it wrote none.
+void add_sb16_level(line_buf *b, const record *r);
 const compare_info *find_compare(const record *r, const char *expected);
 bool compared_equal(const record *r, const char *expected);
 long read_offset(const record *r);

@@ -34,7 +34,9 @@ static void check_first_word(wording *w, const record *r, const char *entry, boo
         fixit(&w->rep, fix);
     note_first_word(w, word);
     if (chip) {
-        note(&w->rep, "a card with the register-port chip gets nothing written");
+        note(&w->rep, w->run->route == ROUTE_SB16 ? "the SB16's mixer gets nothing written"
+                                                  : "a card with the register-port chip "
+                                                    "gets nothing written");
         if (w->run->unread_count)
             note(&w->rep, "the %d %s after the header %s never read", w->run->unread_count,
                  w->run->unread_count == 1 ? "entry" : "entries",
@@ -54,9 +56,10 @@ static void check_second_word(wording *w, const record *r, const char *entry, bo
     const char *fix = nearest(word->text, MODES, 2);
     if (fix)
         fixit(&w->rep, fix);
-    note(&w->rep, chip ? "the register-port chip runs the mono walk, as with \"off\""
-                       : "a DSP card is set to mono, and its reset line is only lowered, "
-                         "not pulsed");
+    note(&w->rep, w->run->route == ROUTE_SB16 ? "MIXLOAD /16 runs the mono walk, as with \"off\""
+                  : chip ? "the register-port chip runs the mono walk, as with \"off\""
+                         : "a DSP card is set to mono, and its reset line is only lowered, "
+                           "not pulsed");
 }
 
 void explain_header(wording *w, const record *r)
@@ -76,12 +79,15 @@ void explain_header(wording *w, const record *r)
     bool stereo = compared_equal(r, HEADER_STEREO);
     bool on = compared_equal(r, HEADER_ON);
     bool off = names_match(r->store_after[1], HEADER_OFF);
-    bool chip = w->run->route == ROUTE_REGISTER;
+    // MIXLOAD /16 reads the file by the register-port route's walks.
+    bool chip = w->run->route != ROUTE_DSP;
 
     line_buf info = {};
     if (!stereo)
         add(&info, chip ? "first word is not \"stereo\": nothing written"
                         : "first word is not \"stereo\": no reset and no channel section");
+    else if (w->run->route == ROUTE_SB16)
+        add(&info, on ? "stereo walk" : "mono walk");
     else if (chip)
         add(&info, on ? "stereo walk, mode byte " : "mono walk, mode byte ");
     else

@@ -115,7 +115,7 @@ static void note_value_held(wording *w, const record *r, bool sent)
         claim_chip(&w->rep, nth_written(r, 0));
     } else if (sent) {
         note(&w->rep, "the value held is sent again: %s", origin.text);
-    } else if (chip) {
+    } else if (w->run->route != ROUTE_DSP) {
         note(&w->rep, "nothing is sent for this entry: the route reads it past");
     } else {
         note(&w->rep, "nothing is sent for this entry");
@@ -266,6 +266,10 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
         add(&effect, "not sent " CODE_HERE);
     if (w->run->route == ROUTE_REGISTER && nth_written(r, 0) >= 0)
         add(&effect, ", level %d", chip_level((uint8_t)nth_written(r, 0)));
+    if (w->run->route == ROUTE_SB16 && nth_written(r, 0) >= 0) {
+        add(&effect, ", ");
+        add_sb16_level(&effect, r);
+    }
     line_buf entry = {};
     add_entry_as_read(&entry, r);
     if (written != value) {

@@ -6,6 +6,7 @@
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
 const int FIRST_ENTRY_RECORD = 2;       // the probe, the header, then the entries
@@ -60,6 +61,15 @@ static void explain_syntax_error(wording *w, const record *r, const compare_info
                       "has one channel entry more here", CHANNEL_POSITIONS, MASTER_ENTRIES);
 }
 
+// The level an entry's value gives on the route's card: the chip's 3-bit
+// level, or the byte of the SB16's register.
+static int16_t level_of(const wording *w, int kind, int16_t value)
+{
+    if (w->run->route == ROUTE_SB16)
+        return sb16_level_byte(sb16_map[kind].field, value);
+    return scale_level(&channel_sequence[kind], value);
+}
+
 // A mono entry the walk reads past: at layout index kind, its read ri, and
 // the left entry's read before it (null for SPK). It must be what the
 // file means: named as its place, and asking for its left one's level.
@@ -73,8 +83,7 @@ static void check_unchecked(wording *w, const read_info *ri, int kind, const rea
     // SPK's own value is checked as on the stereo walk (check_value).
     bool wrapped = left && wraps(w->s, &ri->number);
     bool differs = left && left->number.converted && ri->number.converted &&
-                   scale_level(&channel_sequence[kind], ri->number.value) !=
-                       scale_level(&channel_sequence[kind - 1], left->number.value);
+                   level_of(w, kind, ri->number.value) != level_of(w, kind - 1, left->number.value);
     if (!misnamed && !wrapped && !differs)
         return;
     line_buf entry = {};
@@ -127,13 +136,19 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
         add(&info, "expected %s here: syntax error", c->expected);
     } else if (outs == 0) {
         add(&info, c ? "name compared, value ignored" : "name not compared, value ignored");
+    } else if (w->run->route == ROUTE_SB16) {
+        master = c && channel_sequence[channel_kind(c->expected)].scale == SCALE_MASTER;
+        add_sb16_level(&info, r);
+        add(&info, " ");
+        add_bytes(&info, r);
     } else {
         uint8_t byte = (uint8_t)nth_written(r, 0);
         master = c && channel_sequence[channel_kind(c->expected)].scale == SCALE_MASTER;
         add(&info, "%slevel %d ", master ? "master " : "", chip_level(byte));
         add_bytes(&info, r);
     }
-    info_line(w, read_offset(r), entry.text, info.text, outs > 0 ? nth_written(r, 0) : -1);
+    bool chip = w->run->route == ROUTE_REGISTER;
+    info_line(w, read_offset(r), entry.text, info.text, chip && outs > 0 ? nth_written(r, 0) : -1);
 
     if (r->syntax_error && c) {
         // The route stops here: what else the entry holds changes nothing.
@@ -146,7 +161,8 @@ void explain_register_entry(wording *w, const record *r, int index, int bytes_be
     if (outs > 0 || spk)
         check_value(w, r, master ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE,
                     master ? "a master level" : "a channel level", true);
-    if (spk)
+    // The SB16 has a speaker level, which the stereo walk writes.
+    if (spk && w->run->route == ROUTE_REGISTER)
         check_speaker(w, r);
     if (!c && mono_walk(w) && kind > 0 && kind < CHANNEL_COUNT) {
         check_unchecked(w, &r->read, kind, spk ? nullptr : &w->run->records[index - 1].read);

@@ -7,6 +7,7 @@
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
 static int first_in(const record *r)
@@ -17,11 +18,32 @@ static int first_in(const record *r)
     return -1;
 }
 
+// The bytes the card check read from 22Ah: the reset's answer, then the
+// version, as "answer aa, version 4.05".
+static void add_answers(line_buf *b, const record *r)
+{
+    int bytes[3], n = 0;
+    for (int i = 0; i < r->event_count && n < 3; i++)
+        if (r->events[i].kind == EVENT_IN && r->events[i].number == SB16_DSP_READ_PORT)
+            bytes[n++] = r->events[i].byte;
+    if (n == 3)
+        add(b, "answer %02x, version %d.%02d", bytes[0], bytes[1], bytes[2]);
+}
+
 static void explain_probe(wording *w, const record *r)
 {
     if (!w->opt->verbose)
         return;
     line_buf b = {};
+    if (w->run->route == ROUTE_SB16) {
+        add(&b, "card check ");
+        add_bytes(&b, r);
+        add(&b, ", ");
+        add_answers(&b, r);
+        add(&b, ": an SB16, so its mixer is set");
+        probe_line(&w->rep, b.text);
+        return;
+    }
     add(&b, "probe ");
     add_bytes(&b, r);
     add(&b, ", read back %02x: ", first_in(r));
@@ -67,7 +89,7 @@ static int first_stray(const wording *w)
 {
     const route_run *run = w->run;
     const record *header = &run->records[1];
-    bool mono = w->run->route == ROUTE_REGISTER && !compared_equal(header, HEADER_ON);
+    bool mono = w->run->route != ROUTE_DSP && !compared_equal(header, HEADER_ON);
     for (int i = 0; i < run->unread_count && i < MAX_UNREAD; i++) {
         const read_info *u = &run->unread[i];
         if (is_final_end_mark(u) && i == run->unread_count - 1)
@@ -156,7 +178,7 @@ static void explain_records(wording *w)
             after_channels = compared_equal(r, HEADER_STEREO);
             break;
         case REC_ENTRY:
-            if (w->run->route == ROUTE_REGISTER)
+            if (w->run->route != ROUTE_DSP)
                 explain_register_entry(w, r, i, bytes_before);
             else if (!r->in_master)
                 explain_dsp_channel(w, r, ++channels);
@@ -189,7 +211,7 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
         w.rep.remark_level = WARNING;
     w.hide_all = facts->utf16;
     explain_records(&w);
-    if (run->route == ROUTE_REGISTER)
+    if (run->route != ROUTE_DSP)
         explain_register_unread(&w);
     check_unread(&w);
     explain_unread(&w);

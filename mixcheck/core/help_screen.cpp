@@ -13,7 +13,7 @@ struct short_help {
 };
 
 const short_help SHORT_HELP[] = {
-    { "--route", "the card with the chip, without it, or both" },
+    { "--route", "chip, no chip, both, or sb16 (MIXLOAD /16)" },
     { "--quiet", "only the first line of each diagnostic" },
     { "--verbose", "every note, fix-it and entry read, and totals" },
     { "--levels", "after each route, a table of what it set" },

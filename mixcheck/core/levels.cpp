@@ -8,6 +8,7 @@
 #include "mixcheck/core/report.h"
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"
+#include "mixer/sb16_mixer.h"
 
 const int MODE_REGISTER = chip_register(REG_MODE_STEREO);
 
@@ -32,6 +33,34 @@ static void keep_chip_levels(const route_run *run)
         }
     }
     put_chip_levels(&c);
+}
+
+// The SB16's level registers: each pair of writes, a register number to
+// 224h and a byte to 225h, after the card check's record.
+static void keep_sb16_table(const route_run *run)
+{
+    sb16_table t;
+    for (int i = 0; i < SB16_TABLE_REGISTERS; i++) {
+        t.byte[i] = NOT_SET;
+        t.record[i] = NOT_SET;
+    }
+    for (int i = 1; i < run->record_count; i++) {
+        const record *r = &run->records[i];
+        int reg = -1;
+        for (int j = 0; j < r->event_count; j++) {
+            const port_event *e = &r->events[j];
+            if (e->kind != EVENT_OUT)
+                continue;
+            if (e->number == SB16_MIXER_INDEX_PORT) {
+                reg = e->byte - SB16_TABLE_FIRST;
+            } else if (e->number == SB16_MIXER_DATA_PORT && reg >= 0 &&
+                       reg < SB16_TABLE_REGISTERS) {
+                t.byte[reg] = e->byte;
+                t.record[reg] = (int8_t)i;
+            }
+        }
+    }
+    put_sb16_table(&t);
 }
 
 // One channel command as the table needs it.
@@ -162,6 +191,8 @@ void keep_levels(file_records *f, const route_run *run)
     }
     if (run->route == ROUTE_REGISTER)
         keep_chip_levels(run);
+    else if (run->route == ROUTE_SB16)
+        keep_sb16_table(run);
     else
         keep_dsp_levels(run);
     report->has_levels = true;

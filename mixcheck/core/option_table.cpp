@@ -5,8 +5,8 @@
 const option_spec OPTIONS[] = {
     { "--route", OPT_ROUTE, VALUE, "register|dsp|both",
       "the card with the register-port mixer chip, the\n"
-      "card without it (DSP commands), or both in turn\n"
-      "(the default)" },
+      "card without it (DSP commands), both in turn (the\n"
+      "default), or sb16: the SB16 as MIXLOAD /16 sets it" },
     { "--quiet", OPT_QUIET, NO_VALUE, nullptr, "print only the first line of each warning and error" },
     { "--verbose", OPT_VERBOSE, NO_VALUE, nullptr,
       "also every entry each route reads, with the port\n"

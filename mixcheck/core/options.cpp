@@ -198,8 +198,10 @@ static int take_option(const option_spec *o, const char *value, command *c, pars
         bool both = same(value, "both");
         c->opt.routes[ROUTE_REGISTER] = both || same(value, "register");
         c->opt.routes[ROUTE_DSP] = both || same(value, "dsp");
-        if (!c->opt.routes[ROUTE_REGISTER] && !c->opt.routes[ROUTE_DSP])
-            return usage_error("--route %s: use register, dsp or both", value);
+        c->opt.routes[ROUTE_SB16] = same(value, "sb16");
+        if (!c->opt.routes[ROUTE_REGISTER] && !c->opt.routes[ROUTE_DSP] &&
+            !c->opt.routes[ROUTE_SB16])
+            return usage_error("--route %s: use register, dsp, both or sb16", value);
         p->route_given = true;
         break;
     }

@@ -20,7 +20,9 @@ const int MAX_PRINTS = 2;
 const int PRINT_SIZE = 48;      // "%s %d": a 9-character name and a value
 const int MAX_UNREAD = 16;      // entries after the route's last read, kept
 
-enum route_kind { ROUTE_REGISTER, ROUTE_DSP, ROUTE_COUNT };
+// ROUTE_SB16 is MIXLOAD /16's: the register-port route's walks, their
+// levels written to the SB16's mixer at 224h/225h.
+enum route_kind { ROUTE_REGISTER, ROUTE_DSP, ROUTE_SB16, ROUTE_COUNT };
 enum record_kind : uint8_t { REC_PROBE, REC_HEADER, REC_ENTRY };
 enum origin_kind : uint8_t { ORIGIN_START, ORIGIN_NUMBER, ORIGIN_ROUTE };
 

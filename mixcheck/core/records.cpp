@@ -47,6 +47,16 @@ void get_chip_levels(chip_levels *c)
     arena_load(c, offsetof(record_store, chip), sizeof *c);
 }
 
+void put_sb16_table(const sb16_table *t)
+{
+    arena_store(offsetof(record_store, sb16), t, sizeof *t);
+}
+
+void get_sb16_table(sb16_table *t)
+{
+    arena_load(t, offsetof(record_store, sb16), sizeof *t);
+}
+
 void put_dsp_summary(const dsp_summary *d)
 {
     arena_store(offsetof(record_store, dsp), d, sizeof *d);

@@ -173,6 +173,15 @@ struct table_entry {
     int32_t offset;
 };
 
+// --levels on the SB16: the byte each of its level registers, 30h to 3Bh,
+// last received, and the read it came from.
+const int SB16_TABLE_FIRST = 0x30;
+const int SB16_TABLE_REGISTERS = 12;
+struct sb16_table {
+    int16_t byte[SB16_TABLE_REGISTERS];     // NOT_SET: not written
+    int8_t record[SB16_TABLE_REGISTERS];
+};
+
 // The rest of the table of a card without the chip.
 struct dsp_summary {
     int16_t output;             // the last output-mode byte, or NOT_SET
@@ -187,6 +196,7 @@ struct record_store {
     note_record notes[MAX_NOTES];
     fixit_record fixits[MAX_FIXITS];
     chip_levels chip;
+    sb16_table sb16;
     dsp_summary dsp;
     dsp_write_row dsp_writes[MAX_DSP_WRITES];
     table_entry table_entries[MAX_RECORDS];     // by the route's record index
@@ -240,6 +250,8 @@ void put_fixit(int index, const fixit_record *f);
 void get_fixit(int index, fixit_record *f);
 void put_chip_levels(const chip_levels *c);
 void get_chip_levels(chip_levels *c);
+void put_sb16_table(const sb16_table *t);
+void get_sb16_table(sb16_table *t);
 void put_dsp_summary(const dsp_summary *d);
 void get_dsp_summary(dsp_summary *d);
 void put_dsp_write(int index, const dsp_write_row *w);

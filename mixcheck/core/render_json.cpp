@@ -277,7 +277,7 @@ static void span_value(source *s, long offset, long length)
     end_object();
 }
 
-static const char *const ROUTE_NAMES[ROUTE_COUNT] = { "register", "dsp" };
+static const char *const ROUTE_NAMES[ROUTE_COUNT] = { "register", "dsp", "sb16" };
 
 static void route_member(int route)
 {
@@ -566,6 +566,36 @@ static void dsp_levels_value(source *s)
     end_object();
 }
 
+// The SB16's level registers, 30h to 3Bh: each one's byte, its level and
+// the read it came from, or null for one not written.
+static void sb16_levels_value(source *s)
+{
+    sb16_table t;
+    get_sb16_table(&t);
+    begin_object();
+    text_member("kind", "sb16");
+    key("registers");
+    begin_array();
+    for (int i = 0; i < SB16_TABLE_REGISTERS; i++) {
+        bool speaker = i == SB16_TABLE_REGISTERS - 1;
+        begin_object();
+        number_member("register", SB16_TABLE_FIRST + i);
+        key("byte");
+        number_or_null(t.byte[i], NOT_SET);
+        key("level");
+        number_or_null(t.byte[i] == NOT_SET ? NOT_SET : t.byte[i] >> (speaker ? 6 : 3), NOT_SET);
+        number_member("top", speaker ? 3 : 31);
+        key("from");
+        if (t.byte[i] == NOT_SET)
+            literal_value("null");
+        else
+            table_entry_value(s, t.record[i]);
+        end_object();
+    }
+    end_array();
+    end_object();
+}
+
 static void route_value(const file_records *f, const options *opt, int route)
 {
     const route_report *r = &f->routes[route];
@@ -598,6 +628,8 @@ static void route_value(const file_records *f, const options *opt, int route)
         key("levels");
         if (route == ROUTE_REGISTER)
             chip_levels_value();
+        else if (route == ROUTE_SB16)
+            sb16_levels_value(f->s);
         else
             dsp_levels_value(f->s);
     }

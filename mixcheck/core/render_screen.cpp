@@ -349,6 +349,7 @@ static void line(source *s, const item *it)
 static const char *const ROUTE_CARDS[ROUTE_COUNT] = {
     "a card with the register-port mixer chip",
     "a card without the chip",
+    "a Sound Blaster 16, with MIXLOAD /16",
 };
 
 static void heading(route_kind route)

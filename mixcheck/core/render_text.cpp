@@ -365,12 +365,40 @@ static void print_dsp_levels(source *s)
     }
 }
 
+// The SB16's level registers, 30h to 3Bh, by number.
+static const char *const SB16_REGISTER_NAMES[SB16_TABLE_REGISTERS] = {
+    "master left", "master right", "voice left", "voice right", "MIDI left", "MIDI right",
+    "CD left", "CD right", "line left", "line right", "microphone", "PC speaker",
+};
+
+static void print_sb16_table(source *s)
+{
+    sb16_table t;
+    get_sb16_table(&t);
+    out("%s: SB16 mixer route: what each level register last received\n", s->path);
+    out("  register          byte  level     from\n");
+    for (int i = 0; i < SB16_TABLE_REGISTERS; i++) {
+        out("  %02xh %-13s ", SB16_TABLE_FIRST + i, SB16_REGISTER_NAMES[i]);
+        if (t.byte[i] == NOT_SET) {
+            out("not written\n");
+            continue;
+        }
+        bool speaker = i == SB16_TABLE_REGISTERS - 1;
+        line_buf level = {}, from = {};
+        add(&level, "%d of %d", t.byte[i] >> (speaker ? 6 : 3), speaker ? 3 : 31);
+        add_from(&from, s, t.record[i]);
+        out("%02x    %-9s %s\n", t.byte[i], level.text, from.text);
+    }
+}
+
 void print_levels(source *s, route_kind route)
 {
     if (route == ROUTE_REGISTER) {
         chip_levels c;
         get_chip_levels(&c);
         print_chip_levels(s->path, &c);
+    } else if (route == ROUTE_SB16) {
+        print_sb16_table(s);
     } else {
         print_dsp_levels(s);
     }

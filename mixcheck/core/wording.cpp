@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
 // The gate every route diagnostic passes: after a shift, or with all
@@ -23,7 +24,9 @@ bool report(wording *w, long offset, long length, code_id code, const char *entr
 
 const char *route_title(route_kind route)
 {
-    return route == ROUTE_REGISTER ? "register-port route" : "DSP-command route";
+    return route == ROUTE_REGISTER ? "register-port route"
+           : route == ROUTE_SB16   ? "SB16 mixer route"
+                                   : "DSP-command route";
 }
 
 void add_place(line_buf *b, wording *w, long offset)
@@ -50,6 +53,28 @@ void add_bytes(line_buf *b, const record *r)
     }
     if (port >= 0)
         add(b, "]");
+}
+
+void add_sb16_level(line_buf *b, const record *r)
+{
+    int reg[2] = { -1, -1 }, byte = -1, n = 0;
+    for (int i = 0; i < r->event_count; i++) {
+        const port_event *e = &r->events[i];
+        if (e->kind != EVENT_OUT)
+            continue;
+        if (e->number == SB16_MIXER_INDEX_PORT && n < 2)
+            reg[n++] = e->byte;
+        else if (e->number == SB16_MIXER_DATA_PORT)
+            byte = e->byte;
+    }
+    if (n == 0 || byte < 0)
+        return;
+    bool speaker = reg[0] == sb16_map[channel_kind("SPK")].reg;
+    if (n == 2)
+        add(b, "%02xh and %02xh: ", reg[0], reg[1]);
+    else
+        add(b, "%02xh: ", reg[0]);
+    add(b, "%d of %d", byte >> (speaker ? 6 : 3), speaker ? 3 : 31);
 }
 
 const compare_info *find_compare(const record *r, const char *expected)

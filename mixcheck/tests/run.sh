@@ -18,7 +18,8 @@
 #     as it was and give 73.
 #  3. Byte lists: for every mix file here, on each route, the bytes that
 #     mixcheck's lines show, in order, must equal the "out" lines of
-#     build/mixload's port trace on the matching simulated card; and the
+#     build/mixload's port trace on the matching simulated card (for the
+#     SB16 mixer route, MIXLOAD /16 on the sb16 card, the traps left out); and the
 #     route's summary must count its warning: and error: lines as printed,
 #     with those a coded note says are past the caps.
 #
@@ -474,10 +475,18 @@ shown_bytes() {
 for mix in "$work"/*.mix "$work"/*.MIX; do
     file=$(basename "$mix")
     [ "$file" != as_run.mix ] || continue
-    for card in register dsp; do
-        # build/mixload adds .mix to a name without it in small letters.
+    for card in register dsp sb16; do
+        # build/mixload adds .mix to a name without it in small letters;
+        # the SB16 mixer route is MIXLOAD /16 on the sb16 card, whose
+        # walks are the register-port route's: the traps' files, each one
+        # trap of the reader or the walks, add nothing there but time.
+        option=
+        if [ "$card" = sb16 ]; then
+            case $file in MX[0-9]*) continue ;; esac
+            option=/16
+        fi
         cp "$mix" "$work/as_run.mix"
-        (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" as_run.mix >/dev/null)
+        (cd "$work" && MIXLOAD_CARD=$card MIXLOAD_TRACE=trace "$mixload" $option as_run.mix >/dev/null)
         grep '^out ' "$work/trace" >"$work/expected"
         (cd "$work" && "$mixcheck" --route "$card" --verbose "$file" >"$work/verbose" \
             2>"$work/stderr")

@@ -15,6 +15,7 @@
 #             runs after "@echo off". Labels starting QX are the runner's.
 #
 #   --sb16 | --no-sb16  with or without QEMU's SB16 at 0x220 (default: with)
+#   --sb16-version V    the SB16's DSP version, such as 0x0302 (default: QEMU's, 4.05)
 #   --cpu MODEL         QEMU's -cpu model, e.g. 486 or pentium (default: QEMU's)
 #   --timeout SECONDS   bound on the whole QEMU run (default: 60)
 #
@@ -34,12 +35,14 @@
 set -eu
 
 sb16=1
+sb16_version=
 cpu=
 bound=60
 while [ $# -gt 0 ]; do
     case $1 in
     --sb16) sb16=1 ;;
     --no-sb16) sb16=0 ;;
+    --sb16-version) sb16_version=",version=$2"; shift ;;
     --cpu) cpu=$2; shift ;;
     --timeout) bound=$2; shift ;;
     --) shift; break ;;
@@ -106,7 +109,7 @@ set -- -display none -m 4 -no-reboot -boot a \
     -drive "file=$b_out,format=raw,if=floppy,index=1,cache=writethrough" \
     -device isa-debug-exit,iobase=0xf4,iosize=1
 if [ $sb16 -eq 1 ]; then
-    set -- "$@" -audiodev none,id=snd -device sb16,audiodev=snd
+    set -- "$@" -audiodev none,id=snd -device "sb16,audiodev=snd$sb16_version"
 fi
 if [ -n "$cpu" ]; then
     set -- "$@" -cpu "$cpu"

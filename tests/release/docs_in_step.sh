@@ -61,6 +61,7 @@ for line in 'COPY STEREO.MIX C:\SOUND\SETUP.MIX' 'EDIT C:\SOUND\SETUP.MIX' \
         fail "CALLING IT FROM AUTOEXEC.BAT has no line $line, which the quick start shows"
 done
 for words in 'MIXCHECK --card' STEREO.MIX DSP.MIX 'DOSBox, QEMU and Bochs' '> CHECK.TXT' '| MORE' \
+             'MIXLOAD /16' 'MIXCHECK --route sb16' \
              'FDAUTO.BAT'; do
     printf '%s\n' "$quick" | grep -qF -- "$words" || fail "the quick start does not name $words"
 done

@@ -26,28 +26,31 @@ ready_reads() {
     awk '/^in 22c / { print $3; seen = 1; next } seen { exit }' "$1" | uniq -c | sed 's/^ *//'
 }
 
-for card in register dsp dsp-slow none; do
+for card in register dsp dsp-slow none sb16 sb16-mute; do
+    # The simulated SB16s' files are sim_CARD: sb16.txt is DOSBox's.
+    fixture=$card
+    case $card in sb16*) fixture=sim_$card ;; esac
     status=0
     MIXLOAD_CARD=$card MIXLOAD_TRACE=$work/$card.trace "$mixcheck" --card \
         >"$work/$card.out" 2>&1 || status=$?
     echo "exit $status" >>"$work/$card.out"
-    cmp -s "$fixtures/$card.txt" "$work/$card.out" || {
-        fail "$card: mixcheck --card (+) against $card.txt (-):"
-        diff -u "$fixtures/$card.txt" "$work/$card.out" | tail -n +3 >&2
+    cmp -s "$fixtures/$fixture.txt" "$work/$card.out" || {
+        fail "$card: mixcheck --card (+) against $fixture.txt (-):"
+        diff -u "$fixtures/$fixture.txt" "$work/$card.out" | tail -n +3 >&2
     }
     runs "$work/$card.trace" >"$work/$card.runs"
-    cmp -s "$fixtures/$card.trace" "$work/$card.runs" || {
-        fail "$card: the trace (+) against $card.trace (-):"
-        diff -u "$fixtures/$card.trace" "$work/$card.runs" | tail -n +3 >&2
+    cmp -s "$fixtures/$fixture.trace" "$work/$card.runs" || {
+        fail "$card: the trace (+) against $fixture.trace (-):"
+        diff -u "$fixtures/$fixture.trace" "$work/$card.runs" | tail -n +3 >&2
     }
 
     status=0
     MIXLOAD_CARD=$card MIXLOAD_TRACE=$work/$card.dos_trace "$dosrun" "$exe" --card \
         >"$work/$card.dos" 2>&1 || status=$?
     echo "exit $status" >>"$work/$card.dos"
-    sed '$!s/$/\r/' "$fixtures/$card.txt" >"$work/$card.crlf"
+    sed '$!s/$/\r/' "$fixtures/$fixture.txt" >"$work/$card.crlf"
     cmp -s "$work/$card.crlf" "$work/$card.dos" || {
-        fail "$card: MIXCHECK.EXE --card (+) against $card.txt with CR LF (-):"
+        fail "$card: MIXCHECK.EXE --card (+) against $fixture.txt with CR LF (-):"
         diff -u "$work/$card.crlf" "$work/$card.dos" | tail -n +3 >&2
     }
     grep -v '^delay ' "$work/$card.trace" >"$work/$card.no_delay"
@@ -89,7 +92,7 @@ refused "$usage" "$mixcheck" --card "$work/a.mix"
 refused "$usage" "$mixcheck" "$work/a.mix" --card
 refused "$usage" "$mixcheck" --card --quiet
 refused "$usage" "$mixcheck" --route dsp --card
-refused "MIXLOAD_CARD=sb99 is not a card; use one of: register, dsp, dsp-slow, none" \
+refused "MIXLOAD_CARD=sb99 is not a card; use one of: register, dsp, dsp-slow, none, sb16, sb16-mute" \
     env MIXLOAD_CARD=sb99 "$mixcheck" --card
 status=0
 "$dosrun" "$exe" --card A.MIX >"$work/dos_refused" 2>&1 || status=$?

@@ -53,7 +53,8 @@ struct step_case {
 #define OTHER(v) "DSP " v ": MIXLOAD takes the DSP route.\n" WHETHER
 #define UNREAD "A DSP, its version not read: MIXLOAD takes the DSP route.\n" WHETHER
 #define SB16(v) "DSP " v ", of the SB16 family that DOSBox, QEMU and Bochs emulate:\n" \
-                "MIXLOAD's DSP commands are other commands there, and no level is set.\n"
+                "MIXLOAD's DSP commands are other commands there, and no level is set.\n" \
+                "Use MIXLOAD /16 for it, and check the mix file with MIXCHECK --route sb16.\n"
 
 const step_case CASES[] = {
     { "chip_ends_the_check", "22F: CC", EXIT_CARD_CHIP, PROBE_WRITES,

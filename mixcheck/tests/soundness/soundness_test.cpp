@@ -3,15 +3,18 @@
 // the single changes users make, files of the project's generator, the
 // checker's own fixtures, traps and --fix inputs, and random well-formed
 // files) each in a folder of its own under its own name, it runs
-//   mixcheck --format json --route register|dsp|both --levels --verbose NAME
+//   mixcheck --format json --route register|dsp|both|sb16 --levels --verbose NAME
 // in that folder and build/mixload NAME there on each card the route
-// names, with --format json; NAME is the name the file is saved under, or,
+// names (for sb16, build/mixload /16 NAME on the sb16 card), with --format
+// json; NAME is the name the file is saved under, or,
 // for a file saved as setup.mix, "setup", and then the document must name
 // setup.mix as the file checked. Status 0 must mean that the file's words
 // form the route's layout and that the traces equal those of the canonical
 // file made from the words (judge.h); and in every document, clean or not,
 // the --levels tables, the reads and the findings' claims must agree with
-// what the decoder reads from the trace of the file's own bytes. Prints
+// what the decoder reads from the trace of the file's own bytes (for the
+// SB16 mixer route, its --levels table: the last byte of each register
+// written). Prints
 // its figures; fails on any
 // disagreement, with the file and what differed, and when a route has too
 // few clean files to prove anything.
@@ -585,7 +588,8 @@ struct setup {
     std::string mixcheck, mixload, work;
 };
 
-const char *const CARDS[2] = { "register", "dsp" };
+const char *const CARDS[3] = { "register", "dsp", "sb16" };
+const int SB16_CARD = 2;
 
 struct mixload_run {
     bool opened;                // false: "fopen failed." and the name tried
@@ -597,7 +601,10 @@ mixload_run run_mixload(const setup &s, const std::string &dir, const std::strin
 {
     std::string trace = dir + "/../trace." + CARDS[card];
     unlink(trace.c_str());          // a run that writes no trace leaves none
-    run_output r = run_program({ s.mixload, name },
+    std::vector<std::string> command{ s.mixload, name };
+    if (card == SB16_CARD)
+        command.insert(command.begin() + 1, "/16");
+    run_output r = run_program(command,
                                { std::string("MIXLOAD_CARD=") + CARDS[card],
                                  "MIXLOAD_TRACE=" + trace },
                                dir);
@@ -630,14 +637,56 @@ std::string escaped(const std::string &bytes)
 
 // ---------------------------------------------------------------- judging
 
-const char *const OPTIONS[3] = { "register", "dsp", "both" };
+const int ROUTE_OPTIONS = 4;
+const char *const OPTIONS[ROUTE_OPTIONS] = { "register", "dsp", "both", "sb16" };
+const int SB16_OPTION = 3;
 
 struct result {
     std::vector<std::string> problems;
-    bool clean[3] = { false, false, false };
+    bool clean[ROUTE_OPTIONS] = {};
     judge::tally count;
-    bool checked_clean[3] = { false, false, false };
+    bool checked_clean[ROUTE_OPTIONS] = {};
 };
+
+// The SB16 mixer route's --levels table against the trace: each of the
+// registers 30h..3Bh holds the last byte the trace writes to it, and one
+// it never writes is null.
+void judge_sb16_levels(const json::value &file, const std::vector<std::string> &trace,
+                       judge::tally *count, std::vector<std::string> *problems)
+{
+    int written[256];
+    for (int &w : written)
+        w = -1;
+    int reg = -1;
+    for (const std::string &line : trace) {
+        unsigned port, byte;
+        if (sscanf(line.c_str(), "out %x %x", &port, &byte) != 2)
+            continue;
+        if (port == 0x224)
+            reg = (int)byte;
+        else if (port == 0x225 && reg >= 0)
+            written[reg] = (int)byte;
+    }
+    const json::value &routes = file["routes"];
+    if (routes.items.size() != 1 || routes.items[0]["route"].text != "sb16") {
+        problems->push_back("no one route object \"sb16\"");
+        return;
+    }
+    const json::value &rows = routes.items[0]["levels"]["registers"];
+    if (rows.items.size() != 12) {
+        problems->push_back("the SB16 table has not 12 registers");
+        return;
+    }
+    for (const json::value &row : rows.items) {
+        int r = (int)row["register"].num();
+        int got = row["byte"].is_null() ? -1 : (int)row["byte"].num();
+        count->levels_rows++;
+        if (r < 0x30 || r > 0x3B || got != written[r])
+            problems->push_back("SB16 register " + std::to_string(r) + ": the table has " +
+                                std::to_string(got) + ", the trace " +
+                                std::to_string(r >= 0 && r < 256 ? written[r] : -1));
+    }
+}
 
 result check_one(const setup &s, const corpus_file &f, const std::string &folder)
 {
@@ -648,8 +697,8 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
     write_file(dir + "/" + f.name, f.bytes);
     const std::string &typed = f.typed.empty() ? f.name : f.typed;
     // The traces by the file's own name, and of its own bytes.
-    mixload_run by_name[2], own[2];
-    bool have[2] = { false, false };
+    mixload_run by_name[3], own[3];
+    bool have[3] = { false, false, false };
     auto traces_of = [&](int card) {
         if (have[card])
             return;
@@ -664,14 +713,14 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
         write_file(copy + "/BYTES.MIX", f.bytes);
         own[card] = run_mixload(s, copy, "BYTES.MIX", card);
     };
-    for (int o = 0; o < 3; o++) {
+    for (int o = 0; o < ROUTE_OPTIONS; o++) {
         std::string prefix = std::string("--route ") + OPTIONS[o] + ": ";
         run_output c = run_program({ s.mixcheck, "--format", "json", "--route", OPTIONS[o],
                                      "--levels", "--verbose", typed },
                                    {}, dir);
-        bool cards[2] = { o != 1, o != 0 };
-        const std::vector<std::string> *traces[2] = { nullptr, nullptr };
-        for (int card = 0; card < 2; card++)
+        bool cards[3] = { o == 0 || o == 2, o == 1 || o == 2, o == SB16_OPTION };
+        const std::vector<std::string> *traces[3] = { nullptr, nullptr, nullptr };
+        for (int card = 0; card < 3; card++)
             if (cards[card]) {
                 traces_of(card);
                 traces[card] = &own[card].trace;
@@ -688,6 +737,8 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
         else if (doc["files"].items[0]["path"].text != f.name)
             problems.push_back("the document names " + doc["files"].items[0]["path"].text +
                                " as the file checked, not " + f.name);
+        else if (o == SB16_OPTION)
+            judge_sb16_levels(doc["files"].items[0], *traces[SB16_CARD], &res.count, &problems);
         else
             judge::judge_json(f.name, f.bytes, doc["files"].items[0], traces, &res.count,
                               &problems);
@@ -708,7 +759,7 @@ result check_one(const setup &s, const corpus_file &f, const std::string &folder
         make_dir(canon);
         write_file(canon + "/CANON.MIX", l.canonical);
         bool agreed = true;
-        for (int card = 0; card < 2; card++) {
+        for (int card = 0; card < 3; card++) {
             if (!cards[card])
                 continue;
             mixload_run expected = run_mixload(s, canon, "CANON.MIX", card);
@@ -834,12 +885,12 @@ int main(int argc, char **argv)
     for (std::thread &t : workers)
         t.join();
 
-    long clean[3] = {}, agreed[3] = {}, rows = 0, claims = 0, line_levels = 0;
+    long clean[ROUTE_OPTIONS] = {}, agreed[ROUTE_OPTIONS] = {}, rows = 0, claims = 0, line_levels = 0;
     long disagreements = 0;
     int shown = 0;
     for (size_t i = 0; i < corpus.size(); i++) {
         const result &res = results[i];
-        for (int o = 0; o < 3; o++) {
+        for (int o = 0; o < ROUTE_OPTIONS; o++) {
             clean[o] += res.clean[o];
             agreed[o] += res.checked_clean[o];
         }
@@ -857,7 +908,7 @@ int main(int argc, char **argv)
         printf("  the file:\n%s\n", escaped(corpus[i].bytes).c_str());
     }
     printf("mixcheck.soundness: %zu files, %d at a time\n", corpus.size(), jobs);
-    for (int o = 0; o < 3; o++)
+    for (int o = 0; o < ROUTE_OPTIONS; o++)
         printf("  --route %-8s %4ld clean files, %4ld of them give the canonical file's traces\n",
                OPTIONS[o], clean[o], agreed[o]);
     printf("  --levels rows checked: %ld\n", rows);
@@ -865,7 +916,7 @@ int main(int argc, char **argv)
     printf("  disagreements: %ld\n", disagreements);
     printf("  time: %ld s\n", (long)(time(nullptr) - started));
     bool failed = disagreements > 0;
-    for (int o = 0; o < 3; o++)
+    for (int o = 0; o < ROUTE_OPTIONS; o++)
         if (clean[o] < MIN_CLEAN) {
             printf("FAILED: --route %s has %ld clean files, fewer than %d: the test proves "
                    "nothing there\n",
