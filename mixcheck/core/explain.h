@@ -85,10 +85,11 @@ void explain_dsp_channel(wording *w, const record *r, int position);
 void explain_dsp_master(wording *w, const record *r, int index, bool after_channels);
 void explain_guard(wording *w);
 
-// explain_run.cpp: the lines about one route run.
+// explain_run.cpp: the lines about one route run. for_fix: --fix's run,
+// which keeps only the findings that need a guess, each an error.
 const char *route_title(route_kind route);
 void explain_run(const options *opt, file_records *f, const route_run *run,
-                 const file_facts *facts, route_counts *counts);
+                 const file_facts *facts, route_counts *counts, bool for_fix);
 
 // explain_file.cpp: the diagnostics of the file as a whole, before its
 // routes: its name, a byte-order mark, UTF-16, comments.

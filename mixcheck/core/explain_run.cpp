@@ -13,7 +13,8 @@
 bool report(wording *w, long offset, long length, code_id code, const char *entry)
 {
     bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
-    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
+    // --fix refuses on what needs a guess wherever it stands.
+    if ((after_shift || w->hide_all) && CODES[code].level != ERROR && !w->rep.guesses_only) {
         if (!w->opt->ignored[code])
             w->hidden++;
         w->rep.showing = false;
@@ -187,7 +188,7 @@ static void explain_records(wording *w)
 }
 
 void explain_run(const options *opt, file_records *f, const route_run *run,
-                 const file_facts *facts, route_counts *counts)
+                 const file_facts *facts, route_counts *counts, bool for_fix)
 {
     wording w = {};
     w.opt = opt;
@@ -196,6 +197,8 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
     w.facts = facts;
     w.shift_record = -1;
     init_reporter(&w.rep, opt, f, (uint8_t)run->route, counts);
+    w.rep.guesses_only = for_fix;
+    w.rep.all_errors = for_fix;
     // Where the user has said the card has no chip, the layout that suits
     // only the chip is a warning of its own.
     if (!opt->routes[ROUTE_REGISTER])

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "mixcheck/core/capture.h"
+#include "mixcheck/core/check.h"
 #include "mixcheck/core/explain.h"
 #include "mixcheck/core/fix_plan.h"
 #include "mixer/mixer.h"
@@ -508,6 +509,15 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
     explain_comments(rep, &job.scan);
     rep->on_mend = nullptr;
     scan_file(&job.scan, &cleaned);
+    find_file_facts(&facts, &job.scan, s);
+    // Both routes, whatever card the file is for: MIXLOAD reads it so on
+    // one card or the other.
+    route_run *run = route_room();
+    for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++) {
+        route_counts counts = {};
+        run_route(run, &cleaned, (route_kind)route, &job.scan);
+        explain_run(rep->opt, rep->file, run, &facts, &counts, true);
+    }
     job.errors = 0;
     if (!check_layout()) {
         if (job.errors > MAX_SHOWN_ERRORS && !rep->opt->quiet)

@@ -134,11 +134,23 @@ void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t rou
     r->read = NO_CLAIM;
 }
 
+static void forget_open(reporter *r);
+static void count_level(route_counts *counts, severity level, int by);
+
 // The open item into its array.
 static void close_open(reporter *r)
 {
     if (!r->is_open)
         return;
+    if (r->guesses_only && r->open.kind == ITEM_FINDING) {
+        if (r->open.mend != MEND_GUESS) {
+            count_level(r->counts, (severity)r->open.level, -1);
+            forget_open(r);
+            return;
+        }
+        if (r->file->first_code == CODE_COUNT)
+            r->file->first_code = (code_id)r->open.code;
+    }
     put_item(r->file->items++, &r->open);
     r->is_open = false;
 }
@@ -253,7 +265,7 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
     close_open(r);
     if (r->opt->ignored[code])
         return false;
-    if (r->file->first_code == CODE_COUNT)
+    if (r->file->first_code == CODE_COUNT && !r->guesses_only)
         r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
     count_level(r->counts, level, 1);
@@ -292,7 +304,7 @@ void needs_guess(reporter *r, const char *format, ...)
     if (!r->showing)
         return;
     r->open.mend = MEND_GUESS;
-    if (!r->on_mend)
+    if (!r->on_mend && !r->guesses_only)
         return;
     line_buf b = {};
     va_list args;
@@ -402,6 +414,8 @@ void claim_master(reporter *r, int side, int value)
 static bool begin_line(reporter *r, item_kind kind, long offset)
 {
     r->showing = false;
+    if (r->guesses_only)
+        return false;
     if (begin_item(r, kind, offset, 0))
         return true;
     r->file->lines_not_kept++;

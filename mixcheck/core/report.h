@@ -61,6 +61,9 @@ struct reporter {
     bool all_errors;            // --fix: every code stops the fix
     bool showing;               // the last finding is kept: its notes go with it
     mend_fn on_mend;            // --fix's planner; null: the check
+    // --fix's run of a route: a finding is kept only when it needs a guess,
+    // with the reason alone; the rest, and every line, are not kept.
+    bool guesses_only;
     void *mend_context;
     int16_t read;               // the route's read being told, for claims; NO_CLAIM: none
     item open;                  // the last item, until the next one or the group's end
