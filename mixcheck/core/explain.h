@@ -65,8 +65,9 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end);
 // For a name that begins where the number before it ended: that number's
 // entry and its digits.
 void note_glued(wording *w, const record *r);
-// A word's own traps: a NUL byte inside it, more characters than are kept.
-void check_nul(wording *w, const word_info *word, const char *entry);
+// A word's own traps: a NUL byte inside it (true when told), more
+// characters than are kept.
+bool check_nul(wording *w, const word_info *word, const char *entry);
 void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).

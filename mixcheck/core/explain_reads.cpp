@@ -34,15 +34,16 @@ static void add_origin(line_buf *b, wording *w, const record *r)
     }
 }
 
-void check_nul(wording *w, const word_info *word, const char *entry)
+bool check_nul(wording *w, const word_info *word, const char *entry)
 {
     if (!nul_inside(word))
-        return;
+        return false;
     if (!report(w, word->offset, word->end - word->offset, MX123, entry))
-        return;
+        return false;
     line_buf kept = {};
     add_text(&kept, word->text);
     note(&w->rep, "MIXLOAD compares and echoes it as %s", kept.text);
+    return true;
 }
 
 // What the entry before a glued name got: the digits up to that name.

@@ -68,11 +68,33 @@ const int MAX_SHOWN_ERRORS = 8;
 
 static bool refuse(long offset, long length, code_id code, const char *entry)
 {
-    if (job.errors++ >= MAX_SHOWN_ERRORS) {
-        job.rep->showing = false;
-        return false;
-    }
+    job.errors++;
     return diagnose(job.rep, offset, length, code, entry);
+}
+
+// The refusals, the routes' and the planner's, in the order of their
+// places; those past the first MAX_SHOWN_ERRORS left out and counted.
+static void keep_first_refusals(void)
+{
+    reporter *rep = job.rep;
+    file_records *f = rep->file;
+    flush(rep);
+    f->group_start = 0;
+    flush(rep);
+    int found = 0, kept = 0;
+    item it;
+    for (int i = 0; i < f->items; i++) {
+        get_item(i, &it);
+        if (it.kind == ITEM_FINDING && found++ >= MAX_SHOWN_ERRORS)
+            continue;
+        if (kept != i)
+            put_item(kept, &it);
+        kept++;
+    }
+    f->items = f->group_start = kept;
+    if (found > MAX_SHOWN_ERRORS && !rep->opt->quiet)
+        line_at(rep, job.s->size, "note: %d more problems that need a guess are not shown",
+                found - MAX_SHOWN_ERRORS);
 }
 
 static void drop(long from, long to)
@@ -140,18 +162,13 @@ static long gap_end(int index, int count)
     return index < count ? job.tokens[index].start : job.end;
 }
 
-static void add_word(line_buf *b, const word_info *w)
-{
-    add_escaped(b, (const char *)job.s->bytes + w->offset, (size_t)(w->end - w->offset));
-}
-
 static bool same_folded(const word_info *w, const char *name)
 {
     return w->stored && w->length <= TOKEN_SIZE - 1 && names_match(w->text, name);
 }
 
-// A NUL inside a word: MIXLOAD reads the word only up to it, and whether
-// the bytes after it were meant needs a guess.
+// A NUL inside an entry's word: MIXLOAD reads the word only up to it, and
+// whether the bytes after it were meant needs a guess.
 static void check_nul(const word_info *w, const char *entry)
 {
     if (nul_inside(w) && refuse(w->offset, w->end - w->offset, MX123, entry))
@@ -169,37 +186,10 @@ static bool check_header(void)
             note(job.rep, "the file is empty");
         return false;
     }
-    for (int i = 0; i < h->word_count; i++) {
-        line_buf word = {};
-        add_word(&word, &h->words[i]);
-        check_nul(&h->words[i], word.text);
-    }
-    if (!same_folded(&h->words[0], HEADER_STEREO)) {
-        line_buf word = {};
-        add_word(&word, &h->words[0]);
-        if (refuse(h->words[0].offset, h->words[0].end - h->words[0].offset, MX101, word.text)) {
-            static const char *const STEREO[] = { HEADER_STEREO };
-            const char *fix = nearest(h->words[0].text, STEREO, 1);
-            if (fix)
-                fixit(job.rep, fix);
-            note(job.rep, "which word is meant needs a guess");
-        }
-    }
     if (!h->words[1].stored) {
         if (refuse(h->words[1].offset, 0, MX108, ""))
             note(job.rep, "the header has no second word");
         return false;
-    }
-    if (!same_folded(&h->words[1], HEADER_ON) && !same_folded(&h->words[1], HEADER_OFF)) {
-        line_buf word = {};
-        add_word(&word, &h->words[1]);
-        if (refuse(h->words[1].offset, h->words[1].end - h->words[1].offset, MX102, word.text)) {
-            static const char *const MODES[] = { HEADER_ON, HEADER_OFF };
-            const char *fix = nearest(h->words[1].text, MODES, 2);
-            if (fix)
-                fixit(job.rep, fix);
-            note(job.rep, "whether stereo or mono is meant needs a guess");
-        }
     }
     job.tokens[0] = { h->words[0].offset, h->words[0].end };
     job.tokens[1] = { h->words[1].offset, h->words[1].end };
@@ -513,16 +503,15 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
     // Both routes, whatever card the file is for: MIXLOAD reads it so on
     // one card or the other.
     route_run *run = route_room();
+    job.errors = 0;
     for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++) {
         route_counts counts = {};
         run_route(run, &cleaned, (route_kind)route, &job.scan);
         explain_run(rep->opt, rep->file, run, &facts, &counts, true);
+        job.errors += counts.errors;
     }
-    job.errors = 0;
     if (!check_layout()) {
-        if (job.errors > MAX_SHOWN_ERRORS && !rep->opt->quiet)
-            line_at(rep, s->size, "note: %d more problems that need a guess are not shown",
-                    job.errors - MAX_SHOWN_ERRORS);
+        keep_first_refusals();
         return result;
     }
     result.mended = true;

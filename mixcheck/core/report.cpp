@@ -137,19 +137,35 @@ void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t rou
 static void forget_open(reporter *r);
 static void count_level(route_counts *counts, severity level, int by);
 
+// The open finding is one kept already, with the same code and span: the
+// other route found it too.
+static bool told_before(const reporter *r)
+{
+    item kept;
+    for (int i = 0; i < r->file->items; i++) {
+        get_item(i, &kept);
+        if (kept.kind == ITEM_FINDING && kept.code == r->open.code &&
+            kept.offset == r->open.offset && kept.length == r->open.length)
+            return true;
+    }
+    return false;
+}
+
 // The open item into its array.
 static void close_open(reporter *r)
 {
     if (!r->is_open)
         return;
     if (r->guesses_only && r->open.kind == ITEM_FINDING) {
-        if (r->open.mend != MEND_GUESS) {
+        if (r->open.mend != MEND_GUESS || told_before(r)) {
             count_level(r->counts, (severity)r->open.level, -1);
             forget_open(r);
             return;
         }
         if (r->file->first_code == CODE_COUNT)
             r->file->first_code = (code_id)r->open.code;
+        // --fix's refusal is of the file, whichever route found it.
+        r->open.route = ROUTE_COUNT;
     }
     put_item(r->file->items++, &r->open);
     r->is_open = false;
@@ -311,8 +327,10 @@ void needs_guess(reporter *r, const char *format, ...)
     va_start(args, format);
     vsnprintf(b.text, sizeof b.text, format, args);
     va_end(args);
-    note(r, "%s", b.text);
     // The reason alone is told: the check's own notes do not go with it.
+    r->file->notes = r->mark_notes;
+    r->open.note_count = 0;
+    note(r, "%s", b.text);
     r->showing = false;
 }
 
