@@ -59,7 +59,7 @@ int check_file(const options *opt, const char *path, const unsigned char *bytes,
         route_report *report = &records.routes[route];
         report->run = true;
         report->counts = file_counts;
-        explain_run(opt, &records, &run, &facts, &report->counts, false);
+        explain_run(opt, &records, &run, &facts, &report->counts, nullptr);
         if (opt->levels)
             keep_levels(&records, &run);
         report->bytes_sent = bytes_written(&run);

@@ -72,6 +72,8 @@ void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps);
+// --fix: an entry the route never read whose number wraps to 16 bits.
+void check_unread_wrap(wording *w, const read_info *ri);
 
 // explain_header.cpp
 void explain_header(wording *w, const record *r);
@@ -86,11 +88,12 @@ void explain_dsp_channel(wording *w, const record *r, int position);
 void explain_dsp_master(wording *w, const record *r, int index, bool after_channels);
 void explain_guard(wording *w);
 
-// explain_run.cpp: the lines about one route run. for_fix: --fix's run,
-// which keeps only the findings that need a guess, each an error.
+// explain_run.cpp: the lines about one route run. fix_scan: for --fix's
+// run, the file's scan; it keeps only the findings that need a guess, each
+// an error. Null for the check.
 const char *route_title(route_kind route);
 void explain_run(const options *opt, file_records *f, const route_run *run,
-                 const file_facts *facts, route_counts *counts, bool for_fix);
+                 const file_facts *facts, route_counts *counts, const file_scan *fix_scan);
 
 // explain_file.cpp: the diagnostics of the file as a whole, before its
 // routes: its name, a byte-order mark, UTF-16, comments.

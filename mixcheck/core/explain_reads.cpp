@@ -80,7 +80,9 @@ static void check_glued(wording *w, const record *r, const char *entry)
                       "entry's name; put a blank or a line end before it");
         return;
     }
-    w->shift_record = w->current_record;
+    // --fix reads on: it stops only at a word that is not a number.
+    if (!w->rep.guesses_only)
+        w->shift_record = w->current_record;
     note_glued(w, r);
     note(&w->rep, "this word is read as the next entry's name: the entries after it move one "
                   "place");
@@ -188,8 +190,9 @@ static void check_not_number(wording *w, const record *r, const char *entry, boo
     bool sign = lone_sign(w->s, at);
     if (!report(w, at, length, MX104, entry))
         return;
-    // Only a shift that is shown may stand for the warnings after it.
-    if (!sign)
+    // Only a shift that is shown may stand for the warnings after it. --fix
+    // reads no further than a word that is not a number, a sign alone too.
+    if (!sign || w->rep.guesses_only)
         w->shift_record = w->current_record;
     note_value_held(w, r, sent);
     if (sign) {
@@ -241,6 +244,22 @@ static void claim_effect(wording *w, const record *r, bool sent, int value)
         claim_chip(&w->rep, nth_written(r, 0));
 }
 
+// A number that wraps needs a guess: which value was meant?
+static void guess_wrap(wording *w, int16_t value)
+{
+    needs_guess(&w->rep, "it wraps to %d in 16 bits: which value is meant needs a guess", value);
+}
+
+void check_unread_wrap(wording *w, const read_info *ri)
+{
+    if (!ri->number.converted || !wraps(w->s, &ri->number))
+        return;
+    line_buf entry = {};
+    add_read_as_entry(&entry, ri);
+    if (report(w, ri->number.offset, ri->number.end - ri->number.offset, MX114, entry.text))
+        guess_wrap(w, ri->number.value);
+}
+
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps)
 {
     const number_info *n = &r->read.number;
@@ -272,6 +291,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     if (written != value) {
         if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
             return;
+        guess_wrap(w, value);
         claim_effect(w, r, named == CODE_COUNT && !unwritten, sent);
         note_naming(&w->rep, named, "%.*s wraps to %d: the reader keeps 16 bits; %s",
                     (int)(n->end - n->offset), (const char *)w->s->bytes + n->offset, value,

@@ -13,8 +13,18 @@
 bool report(wording *w, long offset, long length, code_id code, const char *entry)
 {
     bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
-    // --fix refuses on what needs a guess wherever it stands.
-    if ((after_shift || w->hide_all) && CODES[code].level != ERROR && !w->rep.guesses_only) {
+    // --fix reads no further than a shift: what follows it is not what the
+    // file means.
+    // Nor past the layout's last entry: the DSP-command route reads one
+    // more, which the register-port route never reads.
+    bool past_layout = w->current_record >= CHANNEL_COUNT + 2 &&
+                       w->current_record < w->run->record_count;
+    if (w->rep.guesses_only &&
+        (past_layout || (w->shift_record >= 0 && w->current_record > w->shift_record))) {
+        w->rep.showing = false;
+        return false;
+    }
+    if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
         if (!w->opt->ignored[code])
             w->hidden++;
         w->rep.showing = false;
@@ -187,9 +197,30 @@ static void explain_records(wording *w)
         explain_guard(w);
 }
 
-void explain_run(const options *opt, file_records *f, const route_run *run,
-                 const file_facts *facts, route_counts *counts, bool for_fix)
+// --fix: the entries after the register-port route's reads, as the reader
+// reads them in file order (the scan), up to the last entry of the
+// layout, from the one it stopped at, if any, whose number it never read;
+// what needs a guess in them is refused as in those it read. A word that
+// is not a number ends the look: the entries after it are not what the
+// file means.
+static void guess_unread(wording *w, const file_scan *scan)
 {
+    const route_run *run = w->run;
+    int from = run->record_count - 2 - (run->stopped ? 1 : 0);
+    w->current_record = run->record_count;
+    for (int i = from < 0 ? 0 : from; i < scan->entry_count && i < CHANNEL_COUNT; i++) {
+        const read_info *e = &scan->entries[i];
+        check_unread_wrap(w, e);
+        if (e->number.attempted && !e->number.converted && !e->number.at_end &&
+            !value_missing(w->s, e))
+            return;
+    }
+}
+
+void explain_run(const options *opt, file_records *f, const route_run *run,
+                 const file_facts *facts, route_counts *counts, const file_scan *fix_scan)
+{
+    bool for_fix = fix_scan != nullptr;
     wording w = {};
     w.opt = opt;
     w.s = f->s;
@@ -207,6 +238,8 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
     explain_records(&w);
     if (run->route == ROUTE_REGISTER)
         explain_register_unread(&w);
+    if (for_fix && run->route == ROUTE_REGISTER)
+        guess_unread(&w, fix_scan);
     check_unread(&w);
     explain_unread(&w);
     route_report *report = &f->routes[run->route];

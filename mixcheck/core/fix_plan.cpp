@@ -256,10 +256,6 @@ static bool check_entry(int index, int seen[ENTRIES])
                               "place");
             return false;
         }
-    } else if (wraps(job.s, n)) {
-        if (refuse(n->offset, n->end - n->offset, MX114, entry.text))
-            note(job.rep, "it wraps to %d in 16 bits: which value is meant needs a guess",
-                 n->value);
     }
     job.kinds[index] = kind;
     job.tokens[2 + 2 * index] = { name->offset, name->end };
@@ -507,7 +503,7 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
     for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++) {
         route_counts counts = {};
         run_route(run, &cleaned, (route_kind)route, &job.scan);
-        explain_run(rep->opt, rep->file, run, &facts, &counts, true);
+        explain_run(rep->opt, rep->file, run, &facts, &counts, &job.scan);
         job.errors += counts.errors;
     }
     if (!check_layout()) {
