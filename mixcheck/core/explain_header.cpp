@@ -110,9 +110,7 @@ void explain_header(wording *w, const record *r)
 
     for (int i = 0; i < ri->word_count; i++) {
         line_buf own = {};
-        if (check_nul(w, &ri->words[i], header_entry(w, &ri->words[i], entry.text, &own)))
-            needs_guess(&w->rep, "which word is meant, with or without the bytes after the "
-                                 "NUL, needs a guess");
+        check_nul(w, &ri->words[i], header_entry(w, &ri->words[i], entry.text, &own));
         check_long(w, &ri->words[i], entry.text);
     }
     if (read_failed(r) || !ri->words[1].stored) {

@@ -40,6 +40,8 @@ bool check_nul(wording *w, const word_info *word, const char *entry)
         return false;
     if (!report(w, word->offset, word->end - word->offset, MX123, entry))
         return false;
+    needs_guess(&w->rep, "which word is meant, with or without the bytes after the NUL, needs "
+                         "a guess");
     line_buf kept = {};
     add_text(&kept, word->text);
     note(&w->rep, "MIXLOAD compares and echoes it as %s", kept.text);
@@ -160,6 +162,7 @@ static void check_missing(wording *w, const record *r, const char *entry, bool s
     long at = r->read.words[0].end;
     if (!report(w, at, 0, MX121, entry))
         return;
+    needs_guess(&w->rep, "which value is meant needs a guess");
     note_value_held(w, r, sent);
     line_buf next = {};
     long length = word_length_at(w->s, r->read.number.offset);
@@ -194,6 +197,7 @@ static void check_not_number(wording *w, const record *r, const char *entry, boo
     // reads no further than a word that is not a number, a sign alone too.
     if (!sign || w->rep.guesses_only)
         w->shift_record = w->current_record;
+    needs_guess(&w->rep, "the value is not a number, and the entries after it move one place");
     note_value_held(w, r, sent);
     if (sign) {
         note(&w->rep, "the sign %c is read and lost, as no digit follows it: the next word is "
@@ -250,14 +254,29 @@ static void guess_wrap(wording *w, int16_t value)
     needs_guess(&w->rep, "it wraps to %d in 16 bits: which value is meant needs a guess", value);
 }
 
-void check_unread_wrap(wording *w, const read_info *ri)
+bool check_unread_guesses(wording *w, const read_info *ri, bool name_only)
 {
-    if (!ri->number.converted || !wraps(w->s, &ri->number))
-        return;
     line_buf entry = {};
     add_read_as_entry(&entry, ri);
-    if (report(w, ri->number.offset, ri->number.end - ri->number.offset, MX114, entry.text))
-        guess_wrap(w, ri->number.value);
+    check_nul(w, &ri->words[0], entry.text);
+    const number_info *n = &ri->number;
+    if (name_only)
+        return true;
+    if (n->attempted && !n->converted && !n->at_end) {
+        if (value_missing(w->s, ri)) {
+            if (report(w, ri->words[0].end, 0, MX121, entry.text))
+                needs_guess(&w->rep, "which value is meant needs a guess");
+            return true;
+        }
+        if (report(w, n->offset, word_length_at(w->s, n->offset), MX104, entry.text))
+            needs_guess(&w->rep, "the value is not a number, and the entries after it move "
+                                 "one place");
+        return false;
+    }
+    if (n->converted && wraps(w->s, n) &&
+        report(w, n->offset, n->end - n->offset, MX114, entry.text))
+        guess_wrap(w, n->value);
+    return true;
 }
 
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps)

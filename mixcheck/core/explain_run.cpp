@@ -198,23 +198,20 @@ static void explain_records(wording *w)
 }
 
 // --fix: the entries after the register-port route's reads, as the reader
-// reads them in file order (the scan), up to the last entry of the
-// layout, from the one it stopped at, if any, whose number it never read;
-// what needs a guess in them is refused as in those it read. A word that
-// is not a number ends the look: the entries after it are not what the
-// file means.
+// reads them in file order (the scan), from the one it stopped at, if any,
+// whose number it never read, to the layout's last entry, and the name of
+// the one after that; what needs a guess in them is refused as in those it
+// read. A word that is not a number ends the look: the entries after it
+// are not what the file means.
 static void guess_unread(wording *w, const file_scan *scan)
 {
     const route_run *run = w->run;
     int from = run->record_count - 2 - (run->stopped ? 1 : 0);
     w->current_record = run->record_count;
-    for (int i = from < 0 ? 0 : from; i < scan->entry_count && i < CHANNEL_COUNT; i++) {
-        const read_info *e = &scan->entries[i];
-        check_unread_wrap(w, e);
-        if (e->number.attempted && !e->number.converted && !e->number.at_end &&
-            !value_missing(w->s, e))
+    for (int i = from < 0 ? 0 : from; i < scan->entry_count && i <= CHANNEL_COUNT &&
+                                      i < MAX_SCAN_ENTRIES; i++)
+        if (!check_unread_guesses(w, &scan->entries[i], i == CHANNEL_COUNT))
             return;
-    }
 }
 
 void explain_run(const options *opt, file_records *f, const route_run *run,

@@ -167,15 +167,6 @@ static bool same_folded(const word_info *w, const char *name)
     return w->stored && w->length <= TOKEN_SIZE - 1 && names_match(w->text, name);
 }
 
-// A NUL inside an entry's word: MIXLOAD reads the word only up to it, and
-// whether the bytes after it were meant needs a guess.
-static void check_nul(const word_info *w, const char *entry)
-{
-    if (nul_inside(w) && refuse(w->offset, w->end - w->offset, MX123, entry))
-        note(job.rep, "which word is meant, with or without the bytes after the NUL, needs a "
-                      "guess");
-}
-
 static bool check_header(void)
 {
     const read_info *h = &job.scan.header;
@@ -210,8 +201,6 @@ static bool check_entry(int index, int seen[ENTRIES])
     line_buf entry = {};
     add_read_as_entry(&entry, e);
     long length = name->end - name->offset;
-    for (int i = 0; i < e->word_count; i++)
-        check_nul(&e->words[i], entry.text);
     if (index == ENTRIES) {
         if (!refuse(name->offset, length, MX115, entry.text))
             return false;
@@ -247,13 +236,9 @@ static bool check_entry(int index, int seen[ENTRIES])
         if (n->at_end) {
             if (refuse(name->end, 0, MX108, entry.text))
                 note(job.rep, "the file ends after the name, with no value");
-        } else if (value_missing(job.s, e)) {
-            if (refuse(name->end, 0, MX121, entry.text))
-                note(job.rep, "which value is meant needs a guess");
-        } else {
-            if (refuse(n->offset, word_length_at(job.s, n->offset), MX104, entry.text))
-                note(job.rep, "the value is not a number, and the entries after it move one "
-                              "place");
+        } else if (!value_missing(job.s, e)) {
+            // Not a number: the routes refuse it, and the entries after it
+            // move one place.
             return false;
         }
     }
