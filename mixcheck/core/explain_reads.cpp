@@ -254,7 +254,12 @@ static void guess_wrap(wording *w, int16_t value)
     needs_guess(&w->rep, "it wraps to %d in 16 bits: which value is meant needs a guess", value);
 }
 
-bool check_unread_guesses(wording *w, const read_info *ri, bool name_only)
+void guess_end_mark(wording *w)
+{
+    needs_guess(&w->rep, "a Ctrl-Z end mark before the last entry");
+}
+
+bool check_entry_guesses(wording *w, const read_info *ri, bool name_only)
 {
     line_buf entry = {};
     add_read_as_entry(&entry, ri);
@@ -262,6 +267,22 @@ bool check_unread_guesses(wording *w, const read_info *ri, bool name_only)
     const number_info *n = &ri->number;
     if (name_only)
         return true;
+    const word_info *name = &ri->words[0];
+    long length = name->end - name->offset;
+    if (is_end_mark(name->text)) {
+        if (report(w, name->offset, length, MX111, entry.text))
+            guess_end_mark(w);
+    } else if (channel_kind(name->text) < 0) {
+        if (report(w, name->offset, length, MX105, entry.text)) {
+            const char *names[CHANNEL_COUNT];
+            for (int k = 0; k < CHANNEL_COUNT; k++)
+                names[k] = channel_sequence[k].name;
+            const char *fix = nearest(name->text, names, CHANNEL_COUNT);
+            if (fix)
+                fixit(&w->rep, fix);
+            needs_guess(&w->rep, "not a channel name: which one is meant needs a guess");
+        }
+    }
     if (n->attempted && !n->converted && !n->at_end) {
         if (value_missing(w->s, ri)) {
             if (report(w, ri->words[0].end, 0, MX121, entry.text))

@@ -197,21 +197,26 @@ static void explain_records(wording *w)
         explain_guard(w);
 }
 
-// --fix: the entries after the register-port route's reads, as the reader
-// reads them in file order (the scan), from the one it stopped at, if any,
-// whose number it never read, to the layout's last entry, and the name of
-// the one after that; what needs a guess in them is refused as in those it
-// read. A word that is not a number ends the look: the entries after it
-// are not what the file means.
-static void guess_unread(wording *w, const file_scan *scan)
+// --fix: every entry as the reader reads it in file order (the scan), to
+// the layout's last and the name of the one after it. The walk does not
+// compare every name (the mono walk's right entries, a word cut short) and
+// stops at the first it does not expect, so what needs a guess in the
+// entries is refused from this look, as in those the route read; a
+// finding of the route's own reads is told once. A word that is not a
+// number ends the look: the entries after it are not what the file means.
+static void guess_entries(wording *w, const file_scan *scan)
 {
-    const route_run *run = w->run;
-    int from = run->record_count - 2 - (run->stopped ? 1 : 0);
-    w->current_record = run->record_count;
-    for (int i = from < 0 ? 0 : from; i < scan->entry_count && i <= CHANNEL_COUNT &&
-                                      i < MAX_SCAN_ENTRIES; i++)
-        if (!check_unread_guesses(w, &scan->entries[i], i == CHANNEL_COUNT))
-            return;
+    int shift = w->shift_record;
+    w->shift_record = -1;
+    w->current_record = w->run->record_count;
+    for (int i = 0; i < scan->entry_count && i <= CHANNEL_COUNT && i < MAX_SCAN_ENTRIES; i++) {
+        const read_info *e = &scan->entries[i];
+        if (i == scan->entry_count - 1 && is_final_end_mark(e))
+            break;
+        if (!check_entry_guesses(w, e, i == CHANNEL_COUNT))
+            break;
+    }
+    w->shift_record = shift;
 }
 
 void explain_run(const options *opt, file_records *f, const route_run *run,
@@ -236,7 +241,7 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
     if (run->route == ROUTE_REGISTER)
         explain_register_unread(&w);
     if (for_fix && run->route == ROUTE_REGISTER)
-        guess_unread(&w, fix_scan);
+        guess_entries(&w, fix_scan);
     check_unread(&w);
     explain_unread(&w);
     route_report *report = &f->routes[run->route];

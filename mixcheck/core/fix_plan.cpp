@@ -213,20 +213,8 @@ static bool check_entry(int index, int seen[ENTRIES])
         return false;
     }
     int kind = channel_kind(name->text);
-    if (is_end_mark(name->text)) {
-        if (refuse(name->offset, length, MX111, entry.text))
-            note(job.rep, "a Ctrl-Z end mark before the last entry");
-    } else if (kind < 0) {
-        if (refuse(name->offset, length, MX105, entry.text)) {
-            const char *names[ENTRIES];
-            for (int k = 0; k < ENTRIES; k++)
-                names[k] = channel_sequence[k].name;
-            const char *fix = nearest(name->text, names, ENTRIES);
-            if (fix)
-                fixit(job.rep, fix);
-            note(job.rep, "not a channel name: which one is meant needs a guess");
-        }
-    } else if (seen[kind]++) {
+    // A Ctrl-Z or no channel's name as the name: the routes refuse it.
+    if (kind >= 0 && seen[kind]++) {
         if (refuse(name->offset, length, MX105, entry.text))
             note(job.rep, "a second %s entry: each name must appear once",
                  channel_sequence[kind].name);
