@@ -72,12 +72,13 @@ void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps);
-// --fix: what needs a guess in an entry, read or not: a NUL inside its name, then (unless name_only) a Ctrl-Z or no
-// channel's name as its name, its value missing, not a number or wrapping
-// to 16 bits. False after a word that is not a number: the entries after
-// it move.
+// --fix: what needs a guess in an entry, read or not: a NUL inside its
+// name; then the entry after the layout's last (after_layout), never read;
+// or a Ctrl-Z or no channel's name as its name, its value missing, not a
+// number or wrapping to 16 bits. False after the entry after the layout's
+// last and after a word that is not a number: the entries after it move.
 void guess_end_mark(wording *w);
-bool check_entry_guesses(wording *w, const read_info *ri, bool name_only);
+bool check_entry_guesses(wording *w, const read_info *ri, bool after_layout);
 
 // explain_header.cpp
 void explain_header(wording *w, const record *r);

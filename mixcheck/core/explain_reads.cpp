@@ -259,16 +259,29 @@ void guess_end_mark(wording *w)
     needs_guess(&w->rep, "a Ctrl-Z end mark before the last entry");
 }
 
-bool check_entry_guesses(wording *w, const read_info *ri, bool name_only)
+bool check_entry_guesses(wording *w, const read_info *ri, bool after_layout)
 {
     line_buf entry = {};
     add_read_as_entry(&entry, ri);
     check_nul(w, &ri->words[0], entry.text);
     const number_info *n = &ri->number;
-    if (name_only)
-        return true;
     const word_info *name = &ri->words[0];
     long length = name->end - name->offset;
+    if (after_layout) {
+        if (!report(w, name->offset, length, MX115, entry.text))
+            return false;
+        const char *never = "a %dth entry: MIXLOAD never reads it, and what is meant needs a "
+                            "guess";
+        unsigned char before = name->offset > 0 ? w->s->bytes[name->offset - 1] : ' ';
+        if (before >= '0' && before <= '9') {
+            needs_guess(&w->rep, "a number ends at its last digit: this word stands on its "
+                                 "own, where MIXLOAD never reads");
+            guess_note(&w->rep, never, CHANNEL_COUNT + 1);
+        } else {
+            needs_guess(&w->rep, never, CHANNEL_COUNT + 1);
+        }
+        return false;
+    }
     if (is_end_mark(name->text)) {
         if (report(w, name->offset, length, MX111, entry.text))
             guess_end_mark(w);

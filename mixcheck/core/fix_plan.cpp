@@ -201,17 +201,9 @@ static bool check_entry(int index, int seen[ENTRIES])
     line_buf entry = {};
     add_read_as_entry(&entry, e);
     long length = name->end - name->offset;
-    if (index == ENTRIES) {
-        if (!refuse(name->offset, length, MX115, entry.text))
-            return false;
-        unsigned char before = name->offset > 0 ? job.s->bytes[name->offset - 1] : ' ';
-        if (before >= '0' && before <= '9')
-            note(job.rep, "a number ends at its last digit: this word stands on its own, "
-                          "where MIXLOAD never reads");
-        note(job.rep, "a %dth entry: MIXLOAD never reads it, and what is meant needs a guess",
-             ENTRIES + 1);
+    // The entry after the layout's last: the routes refuse it.
+    if (index == ENTRIES)
         return false;
-    }
     int kind = channel_kind(name->text);
     // A Ctrl-Z or no channel's name as the name: the routes refuse it.
     if (kind >= 0 && seen[kind]++) {

@@ -383,6 +383,18 @@ void note(reporter *r, const char *format, ...)
     va_end(args);
 }
 
+void guess_note(reporter *r, const char *format, ...)
+{
+    if (!r->is_open || r->open.mend != MEND_GUESS || (!r->on_mend && !r->guesses_only))
+        return;
+    va_list args;
+    va_start(args, format);
+    r->showing = true;
+    vnote(r, CODE_COUNT, format, args);
+    r->showing = false;
+    va_end(args);
+}
+
 void note_naming(reporter *r, code_id code, const char *format, ...)
 {
     va_list args;
