@@ -1,12 +1,13 @@
 // --fix's planner. The file's own findings come from the checker
 // (explain_file.cpp): the byte-order mark's and the comments' fix-its are
-// taken as they are made, and read as blanks; then the program's own
-// reader reads the file so, for the tokens it mends, with the facts of the
-// reads the wording's (reading.h). Every problem that needs a guess is an
-// error with its code; otherwise the entries are rebuilt with the changes
-// that need none: letter case, one entry per line, the entries in order,
-// values clamped into range, a final Ctrl-Z and comments dropped, a line
-// end after the last entry.
+// taken as they are made, and read as blanks. Then both routes run on the
+// file so, and their findings that need a guess are its refusals, each
+// told once (explain_run.cpp's run for --fix). The planner still finds a
+// file that ends too soon, a name given twice and a mono right entry that
+// asks for another level itself; otherwise the entries are rebuilt with
+// the changes that need no guess: letter case, one entry per line, the
+// entries in order, values clamped into range, a final Ctrl-Z and comments
+// dropped, a line end after the last entry.
 
 #include <stdarg.h>
 #include <stdio.h>
