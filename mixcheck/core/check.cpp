@@ -14,6 +14,11 @@ static file_scan scan;
 static route_run run;
 static file_records records;
 
+route_run *route_room(void)
+{
+    return &run;
+}
+
 int worse(int status, int other)
 {
     static const int RANK[] = { EXIT_CLEAN, EXIT_WARNINGS, EXIT_STOPPED, EXIT_TOO_LARGE,
@@ -54,7 +59,7 @@ int check_file(const options *opt, const char *path, const unsigned char *bytes,
         route_report *report = &records.routes[route];
         report->run = true;
         report->counts = file_counts;
-        explain_run(opt, &records, &run, &facts, &report->counts);
+        explain_run(opt, &records, &run, &facts, &report->counts, nullptr);
         if (opt->levels)
             keep_levels(&records, &run);
         report->bytes_sent = bytes_written(&run);

@@ -17,6 +17,11 @@ int worse(int status, int other);
 int check_file(const options *opt, const char *path, const unsigned char *bytes, long size,
                bool name_rule);
 
+// The room for one route run, which the check and --fix's planner take in
+// turn: the DOS checker's data segment holds one.
+struct route_run;
+route_run *route_room(void);
+
 // After a front end has read path, or tried to: read_error is why it could
 // not be read (null when it was), size what it read. A read failure or a
 // size beyond MAX_FILE_SIZE is told, with "not checked" unless quiet, and

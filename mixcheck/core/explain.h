@@ -68,12 +68,20 @@ void check_reads(wording *w, const record *r, bool sent, bool fold_end);
 // For a name that begins where the number before it ended: that number's
 // entry and its digits.
 void note_glued(wording *w, const record *r);
-// A word's own traps: a NUL byte inside it, more characters than are kept.
-void check_nul(wording *w, const word_info *word, const char *entry);
+// A word's own traps: a NUL byte inside it (true when told), more
+// characters than are kept.
+bool check_nul(wording *w, const word_info *word, const char *entry);
 void check_long(wording *w, const word_info *word, const char *entry);
 // A number beyond 16 bits, or outside 0..high: sent as what. clamps: a
 // value outside is sent clamped; else it is not sent at all (a DSP master).
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps);
+// --fix: what needs a guess in an entry, read or not: a NUL inside its
+// name; then the entry after the layout's last (after_layout), never read;
+// or a Ctrl-Z or no channel's name as its name, its value missing, not a
+// number or wrapping to 16 bits. False after the entry after the layout's
+// last and after a word that is not a number: the entries after it move.
+void guess_end_mark(wording *w);
+bool check_entry_guesses(wording *w, const read_info *ri, bool after_layout);
 
 // explain_header.cpp
 void explain_header(wording *w, const record *r);
@@ -88,10 +96,12 @@ void explain_dsp_channel(wording *w, const record *r, int position);
 void explain_dsp_master(wording *w, const record *r, int index, bool after_channels);
 void explain_guard(wording *w);
 
-// explain_run.cpp: the lines about one route run.
+// explain_run.cpp: the lines about one route run. fix_scan: for --fix's
+// run, the file's scan; it keeps only the findings that need a guess, each
+// an error. Null for the check.
 const char *route_title(route_kind route);
 void explain_run(const options *opt, file_records *f, const route_run *run,
-                 const file_facts *facts, route_counts *counts);
+                 const file_facts *facts, route_counts *counts, const file_scan *fix_scan);
 
 // explain_file.cpp: the diagnostics of the file as a whole, before its
 // routes: its name, a byte-order mark, UTF-16, comments.

@@ -56,6 +56,8 @@ static void check_name(wording *w, const record *r, int place, const char *where
     long offset = read_offset(r), length = name_length(r);
     if (is_end_mark(name)) {
         if (report(w, offset, length, MX111, entry.text)) {
+            if (!is_final_end_mark(&r->read))
+                guess_end_mark(w);
             note(&w->rep, "a DSP card takes it as %s, and MIXLOAD prints it", where);
             note(&w->rep, "drop the byte 0x1a, or let mixcheck --fix drop it");
         }

@@ -23,15 +23,30 @@ static void note_first_word(wording *w, const word_info *word)
         note_comment_word(&w->rep);
 }
 
+// The entry a header finding names: for --fix, the word itself as the
+// file writes it, which is what cannot be mended.
+static const char *header_entry(wording *w, const word_info *word, const char *entry,
+                                line_buf *b)
+{
+    if (!w->rep.guesses_only)
+        return entry;
+    add_escaped(b, (const char *)w->s->bytes + word->offset, (size_t)(word->end - word->offset));
+    return b->text;
+}
+
 static void check_first_word(wording *w, const record *r, const char *entry, bool chip)
 {
     const word_info *word = &r->read.words[0];
-    if (!report(w, word->offset, word_length(word), MX101, entry))
+    line_buf own = {};
+    if (!report(w, word->offset, word_length(word), MX101, header_entry(w, word, entry, &own)))
         return;
     static const char *const STEREO[] = { HEADER_STEREO };
     const char *fix = word->stored ? nearest(word->text, STEREO, 1) : nullptr;
     if (fix)
         fixit(&w->rep, fix);
+    // An empty file is told as such: no word stands to be mended.
+    if (word->stored)
+        needs_guess(&w->rep, "which word is meant needs a guess");
     note_first_word(w, word);
     if (chip) {
         note(&w->rep, w->run->route == ROUTE_SB16 ? "the SB16's mixer gets nothing written"
@@ -50,12 +65,15 @@ static void check_first_word(wording *w, const record *r, const char *entry, boo
 static void check_second_word(wording *w, const record *r, const char *entry, bool chip)
 {
     const word_info *word = &r->read.words[1];
-    if (!report(w, word->offset, word_length(word), MX102, entry))
+    line_buf own = {};
+    if (!report(w, word->offset, word_length(word), MX102, header_entry(w, word, entry, &own)))
         return;
     static const char *const MODES[] = { HEADER_ON, HEADER_OFF };
     const char *fix = nearest(word->text, MODES, 2);
     if (fix)
         fixit(&w->rep, fix);
+    if (word->stored)
+        needs_guess(&w->rep, "whether stereo or mono is meant needs a guess");
     note(&w->rep, w->run->route == ROUTE_SB16 ? "MIXLOAD /16 runs the mono walk, as with \"off\""
                   : chip ? "the register-port chip runs the mono walk, as with \"off\""
                          : "a DSP card is set to mono, and its reset line is only lowered, "
@@ -97,7 +115,8 @@ void explain_header(wording *w, const record *r)
     info_line(w, ri->words[0].offset, entry.text, info.text, -1);
 
     for (int i = 0; i < ri->word_count; i++) {
-        check_nul(w, &ri->words[i], entry.text);
+        line_buf own = {};
+        check_nul(w, &ri->words[i], header_entry(w, &ri->words[i], entry.text, &own));
         check_long(w, &ri->words[i], entry.text);
     }
     if (read_failed(r) || !ri->words[1].stored) {
@@ -110,5 +129,10 @@ void explain_header(wording *w, const record *r)
     if (!stereo)
         check_first_word(w, r, entry.text, chip);
     else if (!on && !off)
+        check_second_word(w, r, entry.text, chip);
+    // --fix mends no header word by a guess, whether the route reads the
+    // second one or not.
+    if (!stereo && w->rep.guesses_only && ri->words[1].stored &&
+        !names_match(ri->words[1].text, HEADER_ON) && !names_match(ri->words[1].text, HEADER_OFF))
         check_second_word(w, r, entry.text, chip);
 }

@@ -34,15 +34,18 @@ static void add_origin(line_buf *b, wording *w, const record *r)
     }
 }
 
-void check_nul(wording *w, const word_info *word, const char *entry)
+bool check_nul(wording *w, const word_info *word, const char *entry)
 {
     if (!nul_inside(word))
-        return;
+        return false;
     if (!report(w, word->offset, word->end - word->offset, MX123, entry))
-        return;
+        return false;
+    needs_guess(&w->rep, "which word is meant, with or without the bytes after the NUL, needs "
+                         "a guess");
     line_buf kept = {};
     add_text(&kept, word->text);
     note(&w->rep, "MIXLOAD compares and echoes it as %s", kept.text);
+    return true;
 }
 
 // What the entry before a glued name got: the digits up to that name.
@@ -79,7 +82,9 @@ static void check_glued(wording *w, const record *r, const char *entry)
                       "entry's name; put a blank or a line end before it");
         return;
     }
-    w->shift_record = w->current_record;
+    // --fix reads on: it stops only at a word that is not a number.
+    if (!w->rep.guesses_only)
+        w->shift_record = w->current_record;
     note_glued(w, r);
     note(&w->rep, "this word is read as the next entry's name: the entries after it move one "
                   "place");
@@ -157,6 +162,7 @@ static void check_missing(wording *w, const record *r, const char *entry, bool s
     long at = r->read.words[0].end;
     if (!report(w, at, 0, MX121, entry))
         return;
+    needs_guess(&w->rep, "which value is meant needs a guess");
     note_value_held(w, r, sent);
     line_buf next = {};
     long length = word_length_at(w->s, r->read.number.offset);
@@ -187,9 +193,11 @@ static void check_not_number(wording *w, const record *r, const char *entry, boo
     bool sign = lone_sign(w->s, at);
     if (!report(w, at, length, MX104, entry))
         return;
-    // Only a shift that is shown may stand for the warnings after it.
-    if (!sign)
+    // Only a shift that is shown may stand for the warnings after it. --fix
+    // reads no further than a word that is not a number, a sign alone too.
+    if (!sign || w->rep.guesses_only)
         w->shift_record = w->current_record;
+    needs_guess(&w->rep, "the value is not a number, and the entries after it move one place");
     note_value_held(w, r, sent);
     if (sign) {
         note(&w->rep, "the sign %c is read and lost, as no digit follows it: the next word is "
@@ -240,6 +248,71 @@ static void claim_effect(wording *w, const record *r, bool sent, int value)
         claim_chip(&w->rep, nth_written(r, 0));
 }
 
+// A number that wraps needs a guess: which value was meant?
+static void guess_wrap(wording *w, int16_t value)
+{
+    needs_guess(&w->rep, "it wraps to %d in 16 bits: which value is meant needs a guess", value);
+}
+
+void guess_end_mark(wording *w)
+{
+    needs_guess(&w->rep, "a Ctrl-Z end mark before the last entry");
+}
+
+bool check_entry_guesses(wording *w, const read_info *ri, bool after_layout)
+{
+    line_buf entry = {};
+    add_read_as_entry(&entry, ri);
+    check_nul(w, &ri->words[0], entry.text);
+    const number_info *n = &ri->number;
+    const word_info *name = &ri->words[0];
+    long length = name->end - name->offset;
+    if (after_layout) {
+        if (!report(w, name->offset, length, MX115, entry.text))
+            return false;
+        const char *never = "a %dth entry: MIXLOAD never reads it, and what is meant needs a "
+                            "guess";
+        unsigned char before = name->offset > 0 ? w->s->bytes[name->offset - 1] : ' ';
+        if (before >= '0' && before <= '9') {
+            needs_guess(&w->rep, "a number ends at its last digit: this word stands on its "
+                                 "own, where MIXLOAD never reads");
+            guess_note(&w->rep, never, CHANNEL_COUNT + 1);
+        } else {
+            needs_guess(&w->rep, never, CHANNEL_COUNT + 1);
+        }
+        return false;
+    }
+    if (is_end_mark(name->text)) {
+        if (report(w, name->offset, length, MX111, entry.text))
+            guess_end_mark(w);
+    } else if (channel_kind(name->text) < 0) {
+        if (report(w, name->offset, length, MX105, entry.text)) {
+            const char *names[CHANNEL_COUNT];
+            for (int k = 0; k < CHANNEL_COUNT; k++)
+                names[k] = channel_sequence[k].name;
+            const char *fix = nearest(name->text, names, CHANNEL_COUNT);
+            if (fix)
+                fixit(&w->rep, fix);
+            needs_guess(&w->rep, "not a channel name: which one is meant needs a guess");
+        }
+    }
+    if (n->attempted && !n->converted && !n->at_end) {
+        if (value_missing(w->s, ri)) {
+            if (report(w, ri->words[0].end, 0, MX121, entry.text))
+                needs_guess(&w->rep, "which value is meant needs a guess");
+            return true;
+        }
+        if (report(w, n->offset, word_length_at(w->s, n->offset), MX104, entry.text))
+            needs_guess(&w->rep, "the value is not a number, and the entries after it move "
+                                 "one place");
+        return false;
+    }
+    if (n->converted && wraps(w->s, n) &&
+        report(w, n->offset, n->end - n->offset, MX114, entry.text))
+        guess_wrap(w, n->value);
+    return true;
+}
+
 void check_value(wording *w, const record *r, int high, const char *what, bool clamps)
 {
     const number_info *n = &r->read.number;
@@ -275,6 +348,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     if (written != value) {
         if (!report(w, n->offset, n->end - n->offset, MX114, entry.text))
             return;
+        guess_wrap(w, value);
         claim_effect(w, r, named == CODE_COUNT && !unwritten, sent);
         note_naming(&w->rep, named, "%.*s wraps to %d: the reader keeps 16 bits; %s",
                     (int)(n->end - n->offset), (const char *)w->s->bytes + n->offset, value,

@@ -195,9 +195,32 @@ static void explain_records(wording *w)
         explain_guard(w);
 }
 
-void explain_run(const options *opt, file_records *f, const route_run *run,
-                 const file_facts *facts, route_counts *counts)
+// --fix: every entry as the reader reads it in file order (the scan), to
+// the layout's last and the name of the one after it. The walk does not
+// compare every name (the mono walk's right entries, a word cut short) and
+// stops at the first it does not expect, so what needs a guess in the
+// entries is refused from this look, as in those the route read; a
+// finding of the route's own reads is told once. A word that is not a
+// number ends the look: the entries after it are not what the file means.
+static void guess_entries(wording *w, const file_scan *scan)
 {
+    int shift = w->shift_record;
+    w->shift_record = -1;
+    w->current_record = w->run->record_count;
+    for (int i = 0; i < scan->entry_count && i <= CHANNEL_COUNT && i < MAX_SCAN_ENTRIES; i++) {
+        const read_info *e = &scan->entries[i];
+        if (i == scan->entry_count - 1 && is_final_end_mark(e))
+            break;
+        if (!check_entry_guesses(w, e, i == CHANNEL_COUNT))
+            break;
+    }
+    w->shift_record = shift;
+}
+
+void explain_run(const options *opt, file_records *f, const route_run *run,
+                 const file_facts *facts, route_counts *counts, const file_scan *fix_scan)
+{
+    bool for_fix = fix_scan != nullptr;
     wording w = {};
     w.opt = opt;
     w.s = f->s;
@@ -205,6 +228,8 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
     w.facts = facts;
     w.shift_record = -1;
     init_reporter(&w.rep, opt, f, (uint8_t)run->route, counts);
+    w.rep.guesses_only = for_fix;
+    w.rep.all_errors = for_fix;
     // Where the user has said the card has no chip, the layout that suits
     // only the chip is a warning of its own.
     if (!opt->routes[ROUTE_REGISTER])
@@ -213,6 +238,8 @@ void explain_run(const options *opt, file_records *f, const route_run *run,
     explain_records(&w);
     if (run->route != ROUTE_DSP)
         explain_register_unread(&w);
+    if (for_fix && run->route == ROUTE_REGISTER)
+        guess_entries(&w, fix_scan);
     check_unread(&w);
     explain_unread(&w);
     route_report *report = &f->routes[run->route];

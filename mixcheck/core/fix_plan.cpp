@@ -1,18 +1,20 @@
 // --fix's planner. The file's own findings come from the checker
 // (explain_file.cpp): the byte-order mark's and the comments' fix-its are
-// taken as they are made, and read as blanks; then the program's own
-// reader reads the file so, for the tokens it mends, with the facts of the
-// reads the wording's (reading.h). Every problem that needs a guess is an
-// error with its code; otherwise the entries are rebuilt with the changes
-// that need none: letter case, one entry per line, the entries in order,
-// values clamped into range, a final Ctrl-Z and comments dropped, a line
-// end after the last entry.
+// taken as they are made, and read as blanks. Then both routes run on the
+// file so, and their findings that need a guess are its refusals, each
+// told once (explain_run.cpp's run for --fix). The planner still finds a
+// file that ends too soon, a name given twice and a mono right entry that
+// asks for another level itself; otherwise the entries are rebuilt with
+// the changes that need no guess: letter case, one entry per line, the
+// entries in order, values clamped into range, a final Ctrl-Z and comments
+// dropped, a line end after the last entry.
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "mixcheck/core/capture.h"
+#include "mixcheck/core/check.h"
 #include "mixcheck/core/explain.h"
 #include "mixcheck/core/fix_plan.h"
 #include "mixer/mixer.h"
@@ -67,11 +69,33 @@ const int MAX_SHOWN_ERRORS = 8;
 
 static bool refuse(long offset, long length, code_id code, const char *entry)
 {
-    if (job.errors++ >= MAX_SHOWN_ERRORS) {
-        job.rep->showing = false;
-        return false;
-    }
+    job.errors++;
     return diagnose(job.rep, offset, length, code, entry);
+}
+
+// The refusals, the routes' and the planner's, in the order of their
+// places; those past the first MAX_SHOWN_ERRORS left out and counted.
+static void keep_first_refusals(void)
+{
+    reporter *rep = job.rep;
+    file_records *f = rep->file;
+    flush(rep);
+    f->group_start = 0;
+    flush(rep);
+    int found = 0, kept = 0;
+    item it;
+    for (int i = 0; i < f->items; i++) {
+        get_item(i, &it);
+        if (it.kind == ITEM_FINDING && found++ >= MAX_SHOWN_ERRORS)
+            continue;
+        if (kept != i)
+            put_item(kept, &it);
+        kept++;
+    }
+    f->items = f->group_start = kept;
+    if (found > MAX_SHOWN_ERRORS && !rep->opt->quiet)
+        line_at(rep, job.s->size, "note: %d more problems that need a guess are not shown",
+                found - MAX_SHOWN_ERRORS);
 }
 
 static void drop(long from, long to)
@@ -139,23 +163,9 @@ static long gap_end(int index, int count)
     return index < count ? job.tokens[index].start : job.end;
 }
 
-static void add_word(line_buf *b, const word_info *w)
-{
-    add_escaped(b, (const char *)job.s->bytes + w->offset, (size_t)(w->end - w->offset));
-}
-
 static bool same_folded(const word_info *w, const char *name)
 {
     return w->stored && w->length <= TOKEN_SIZE - 1 && names_match(w->text, name);
-}
-
-// A NUL inside a word: MIXLOAD reads the word only up to it, and whether
-// the bytes after it were meant needs a guess.
-static void check_nul(const word_info *w, const char *entry)
-{
-    if (nul_inside(w) && refuse(w->offset, w->end - w->offset, MX123, entry))
-        note(job.rep, "which word is meant, with or without the bytes after the NUL, needs a "
-                      "guess");
 }
 
 static bool check_header(void)
@@ -168,37 +178,10 @@ static bool check_header(void)
             note(job.rep, "the file is empty");
         return false;
     }
-    for (int i = 0; i < h->word_count; i++) {
-        line_buf word = {};
-        add_word(&word, &h->words[i]);
-        check_nul(&h->words[i], word.text);
-    }
-    if (!same_folded(&h->words[0], HEADER_STEREO)) {
-        line_buf word = {};
-        add_word(&word, &h->words[0]);
-        if (refuse(h->words[0].offset, h->words[0].end - h->words[0].offset, MX101, word.text)) {
-            static const char *const STEREO[] = { HEADER_STEREO };
-            const char *fix = nearest(h->words[0].text, STEREO, 1);
-            if (fix)
-                fixit(job.rep, fix);
-            note(job.rep, "which word is meant needs a guess");
-        }
-    }
     if (!h->words[1].stored) {
         if (refuse(h->words[1].offset, 0, MX108, ""))
             note(job.rep, "the header has no second word");
         return false;
-    }
-    if (!same_folded(&h->words[1], HEADER_ON) && !same_folded(&h->words[1], HEADER_OFF)) {
-        line_buf word = {};
-        add_word(&word, &h->words[1]);
-        if (refuse(h->words[1].offset, h->words[1].end - h->words[1].offset, MX102, word.text)) {
-            static const char *const MODES[] = { HEADER_ON, HEADER_OFF };
-            const char *fix = nearest(h->words[1].text, MODES, 2);
-            if (fix)
-                fixit(job.rep, fix);
-            note(job.rep, "whether stereo or mono is meant needs a guess");
-        }
     }
     job.tokens[0] = { h->words[0].offset, h->words[0].end };
     job.tokens[1] = { h->words[1].offset, h->words[1].end };
@@ -219,34 +202,12 @@ static bool check_entry(int index, int seen[ENTRIES])
     line_buf entry = {};
     add_read_as_entry(&entry, e);
     long length = name->end - name->offset;
-    for (int i = 0; i < e->word_count; i++)
-        check_nul(&e->words[i], entry.text);
-    if (index == ENTRIES) {
-        if (!refuse(name->offset, length, MX115, entry.text))
-            return false;
-        unsigned char before = name->offset > 0 ? job.s->bytes[name->offset - 1] : ' ';
-        if (before >= '0' && before <= '9')
-            note(job.rep, "a number ends at its last digit: this word stands on its own, "
-                          "where MIXLOAD never reads");
-        note(job.rep, "a %dth entry: MIXLOAD never reads it, and what is meant needs a guess",
-             ENTRIES + 1);
+    // The entry after the layout's last: the routes refuse it.
+    if (index == ENTRIES)
         return false;
-    }
     int kind = channel_kind(name->text);
-    if (is_end_mark(name->text)) {
-        if (refuse(name->offset, length, MX111, entry.text))
-            note(job.rep, "a Ctrl-Z end mark before the last entry");
-    } else if (kind < 0) {
-        if (refuse(name->offset, length, MX105, entry.text)) {
-            const char *names[ENTRIES];
-            for (int k = 0; k < ENTRIES; k++)
-                names[k] = channel_sequence[k].name;
-            const char *fix = nearest(name->text, names, ENTRIES);
-            if (fix)
-                fixit(job.rep, fix);
-            note(job.rep, "not a channel name: which one is meant needs a guess");
-        }
-    } else if (seen[kind]++) {
+    // A Ctrl-Z or no channel's name as the name: the routes refuse it.
+    if (kind >= 0 && seen[kind]++) {
         if (refuse(name->offset, length, MX105, entry.text))
             note(job.rep, "a second %s entry: each name must appear once",
                  channel_sequence[kind].name);
@@ -256,19 +217,11 @@ static bool check_entry(int index, int seen[ENTRIES])
         if (n->at_end) {
             if (refuse(name->end, 0, MX108, entry.text))
                 note(job.rep, "the file ends after the name, with no value");
-        } else if (value_missing(job.s, e)) {
-            if (refuse(name->end, 0, MX121, entry.text))
-                note(job.rep, "which value is meant needs a guess");
-        } else {
-            if (refuse(n->offset, word_length_at(job.s, n->offset), MX104, entry.text))
-                note(job.rep, "the value is not a number, and the entries after it move one "
-                              "place");
+        } else if (!value_missing(job.s, e)) {
+            // Not a number: the routes refuse it, and the entries after it
+            // move one place.
             return false;
         }
-    } else if (wraps(job.s, n)) {
-        if (refuse(n->offset, n->end - n->offset, MX114, entry.text))
-            note(job.rep, "it wraps to %d in 16 bits: which value is meant needs a guess",
-                 n->value);
     }
     job.kinds[index] = kind;
     job.tokens[2 + 2 * index] = { name->offset, name->end };
@@ -508,11 +461,19 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
     explain_comments(rep, &job.scan);
     rep->on_mend = nullptr;
     scan_file(&job.scan, &cleaned);
+    find_file_facts(&facts, &job.scan, s);
+    // Both routes, whatever card the file is for: MIXLOAD reads it so on
+    // one card or the other.
+    route_run *run = route_room();
     job.errors = 0;
+    for (int route = ROUTE_REGISTER; route < ROUTE_COUNT; route++) {
+        route_counts counts = {};
+        run_route(run, &cleaned, (route_kind)route, &job.scan);
+        explain_run(rep->opt, rep->file, run, &facts, &counts, &job.scan);
+        job.errors += counts.errors;
+    }
     if (!check_layout()) {
-        if (job.errors > MAX_SHOWN_ERRORS && !rep->opt->quiet)
-            line_at(rep, s->size, "note: %d more problems that need a guess are not shown",
-                    job.errors - MAX_SHOWN_ERRORS);
+        keep_first_refusals();
         return result;
     }
     result.mended = true;

@@ -134,11 +134,39 @@ void init_reporter(reporter *r, const options *opt, file_records *f, uint8_t rou
     r->read = NO_CLAIM;
 }
 
+static void forget_open(reporter *r);
+static void count_level(route_counts *counts, severity level, int by);
+
+// The open finding is one kept already, with the same code and span: the
+// other route found it too.
+static bool told_before(const reporter *r)
+{
+    item kept;
+    for (int i = 0; i < r->file->items; i++) {
+        get_item(i, &kept);
+        if (kept.kind == ITEM_FINDING && kept.code == r->open.code &&
+            kept.offset == r->open.offset && kept.length == r->open.length)
+            return true;
+    }
+    return false;
+}
+
 // The open item into its array.
 static void close_open(reporter *r)
 {
     if (!r->is_open)
         return;
+    if (r->guesses_only && r->open.kind == ITEM_FINDING) {
+        if (r->open.mend != MEND_GUESS || told_before(r)) {
+            count_level(r->counts, (severity)r->open.level, -1);
+            forget_open(r);
+            return;
+        }
+        if (r->file->first_code == CODE_COUNT)
+            r->file->first_code = (code_id)r->open.code;
+        // --fix's refusal is of the file, whichever route found it.
+        r->open.route = ROUTE_COUNT;
+    }
     put_item(r->file->items++, &r->open);
     r->is_open = false;
 }
@@ -253,7 +281,7 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
     close_open(r);
     if (r->opt->ignored[code])
         return false;
-    if (r->file->first_code == CODE_COUNT)
+    if (r->file->first_code == CODE_COUNT && !r->guesses_only)
         r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
     count_level(r->counts, level, 1);
@@ -292,15 +320,17 @@ void needs_guess(reporter *r, const char *format, ...)
     if (!r->showing)
         return;
     r->open.mend = MEND_GUESS;
-    if (!r->on_mend)
+    if (!r->on_mend && !r->guesses_only)
         return;
     line_buf b = {};
     va_list args;
     va_start(args, format);
     vsnprintf(b.text, sizeof b.text, format, args);
     va_end(args);
-    note(r, "%s", b.text);
     // The reason alone is told: the check's own notes do not go with it.
+    r->file->notes = r->mark_notes;
+    r->open.note_count = 0;
+    note(r, "%s", b.text);
     r->showing = false;
 }
 
@@ -353,6 +383,18 @@ void note(reporter *r, const char *format, ...)
     va_end(args);
 }
 
+void guess_note(reporter *r, const char *format, ...)
+{
+    if (!r->is_open || r->open.mend != MEND_GUESS || (!r->on_mend && !r->guesses_only))
+        return;
+    va_list args;
+    va_start(args, format);
+    r->showing = true;
+    vnote(r, CODE_COUNT, format, args);
+    r->showing = false;
+    va_end(args);
+}
+
 void note_naming(reporter *r, code_id code, const char *format, ...)
 {
     va_list args;
@@ -402,6 +444,8 @@ void claim_master(reporter *r, int side, int value)
 static bool begin_line(reporter *r, item_kind kind, long offset)
 {
     r->showing = false;
+    if (r->guesses_only)
+        return false;
     if (begin_item(r, kind, offset, 0))
         return true;
     r->file->lines_not_kept++;

@@ -61,6 +61,9 @@ struct reporter {
     bool all_errors;            // --fix: every code stops the fix
     bool showing;               // the last finding is kept: its notes go with it
     mend_fn on_mend;            // --fix's planner; null: the check
+    // --fix's run of a route: a finding is kept only when it needs a guess,
+    // with the reason alone; the rest, and every line, are not kept.
+    bool guesses_only;
     void *mend_context;
     int16_t read;               // the route's read being told, for claims; NO_CLAIM: none
     item open;                  // the last item, until the next one or the group's end
@@ -90,6 +93,9 @@ void mend(reporter *r, long offset, long length, const char *replacement);
 // The finding needs a guess, for the reason that the format says; the
 // reason is worded only for --fix, which refuses the file then.
 void needs_guess(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// A further reason of the last finding that needs a guess, worded only
+// for --fix, as a note after the first.
+void guess_note(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void note(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // A note that names a code: its text holds CODE_HERE where "[MXnnn]"
 // stands, and the code is given here, so that no text types one. With

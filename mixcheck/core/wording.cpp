@@ -13,6 +13,17 @@
 bool report(wording *w, long offset, long length, code_id code, const char *entry)
 {
     bool after_shift = w->shift_record >= 0 && w->current_record > w->shift_record + 1;
+    // --fix reads no further than a shift: what follows it is not what the
+    // file means.
+    // Nor past the layout's last entry: the DSP-command route reads one
+    // more, which the register-port route never reads.
+    bool past_layout = w->current_record >= CHANNEL_COUNT + 2 &&
+                       w->current_record < w->run->record_count;
+    if (w->rep.guesses_only &&
+        (past_layout || (w->shift_record >= 0 && w->current_record > w->shift_record))) {
+        w->rep.showing = false;
+        return false;
+    }
     if ((after_shift || w->hide_all) && CODES[code].level != ERROR) {
         if (!w->opt->ignored[code])
             w->hidden++;
