@@ -155,3 +155,25 @@ CONF
     }
     [ -s "$work/sb16.log" ] || fail_now "Bochs wrote no SB16 log"
 }
+
+# level_boot_floppy BOOT_IMG SHUTDOWN.s: $work/A.IMG, a copy of BOOT_IMG
+# holding $work/AUTOEXEC.BAT (the caller's), EL.BAT and SHUTDOWN.COM (as
+# assembled from SHUTDOWN.s). "call A:\EL.BAT FILE" writes the ERRORLEVEL
+# into FILE; A:\SHUTDOWN ends the emulator.
+level_boot_floppy() {
+    cp "$1" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $1"
+    assemble_com "$2" "$work/SHUTDOWN.COM" || fail_now "cannot assemble $(basename "$2")"
+    {
+        printf '@echo off\r\n'
+        errorlevel_tree _write_level_to_arg
+        printf ':QXEND\r\n'
+    } >"$work/EL.BAT"
+    for f in AUTOEXEC.BAT EL.BAT SHUTDOWN.COM; do
+        mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
+    done
+}
+
+# EL.BAT's leaf for level N: N into the file named by its argument.
+_write_level_to_arg() {
+    printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"
+}

@@ -32,16 +32,6 @@ cp "$examples/stereo.mix" "$work/b/M/STEREO.MIX" &&
     cp "$sb16/misnamed.mix" "$work/b/M/MISNAMED.MIX" || fail_now "no mix files"
 names="STEREO MONO LEVELS MISNAMED"
 
-cp "$boot" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $boot"
-assemble_com "$here/shutdown.s" "$work/SHUTDOWN.COM" || fail_now "cannot assemble shutdown.s"
-write_level() {
-    printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"
-}
-{
-    printf '@echo off\r\n'
-    errorlevel_tree write_level
-    printf ':QXEND\r\n'
-} >"$work/EL.BAT"
 {
     printf '@echo off\r\n'
     for name in $names; do
@@ -50,9 +40,7 @@ write_level() {
     done
     printf 'A:\\SHUTDOWN\r\n'
 } >"$work/AUTOEXEC.BAT"
-for f in AUTOEXEC.BAT EL.BAT SHUTDOWN.COM; do
-    mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
-done
+level_boot_floppy "$boot" "$here/shutdown.s"
 mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
 mcopy -s -i "$work/B.IMG" "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O" ::/ ||
     fail_now "cannot fill B:"
