@@ -123,3 +123,57 @@ assemble_com() {
         "${OBJCOPY:-objcopy}" -O binary -j .text "$2.elf" "$2" &&
         rm -f "$2.o" "$2.elf"
 }
+
+# run_bochs BOCHS: boots Bochs on $work/A.IMG with $work/B.IMG as B:, its
+# SB16 at 220h logging to $work/sb16.log, and waits for the batch's
+# shutdown; a run that hangs, ends without the shutdown or leaves no SB16
+# log fails the test. sound: driver=dummy keeps the SB16 from opening ALSA
+# for recording when a byte starts an input DMA; wavemode=1 makes it log
+# the DSP lines. Debian's Bochs starts in its debugger: continue, then quit.
+run_bochs() {
+    cat >"$work/bochsrc" <<CONF
+megs: 16
+romimage: file=/usr/share/bochs/BIOS-bochs-latest
+vgaromimage: file=/usr/share/vgabios/vgabios.bin
+floppya: 1_44=$work/A.IMG, status=inserted
+floppyb: 1_44=$work/B.IMG, status=inserted
+boot: floppy
+display_library: term
+log: $work/bochs.log
+sound: driver=dummy
+sb16: enabled=1, wavemode=1, midimode=1, loglevel=5, log=$work/sb16.log, dmatimer=600000
+clock: sync=none
+CONF
+    printf 'c\nquit\n' >"$work/debugger.rc"
+    (cd "$work" && TERM=vt100 timeout 120 "$1" -q -f bochsrc -rc debugger.rc \
+        </dev/null >term.out 2>&1)
+    status=$?
+    [ $status -ne 124 ] || fail_now "Bochs did not end within 120 s"
+    grep -q 'Shutdown port: shutdown requested' "$work/term.out" "$work/bochs.log" || {
+        tail -20 "$work/bochs.log" >&2
+        fail_now "Bochs ended (status $status) without the batch's shutdown"
+    }
+    [ -s "$work/sb16.log" ] || fail_now "Bochs wrote no SB16 log"
+}
+
+# level_boot_floppy BOOT_IMG SHUTDOWN.s: $work/A.IMG, a copy of BOOT_IMG
+# holding $work/AUTOEXEC.BAT (the caller's), EL.BAT and SHUTDOWN.COM (as
+# assembled from SHUTDOWN.s). "call A:\EL.BAT FILE" writes the ERRORLEVEL
+# into FILE; A:\SHUTDOWN ends the emulator.
+level_boot_floppy() {
+    cp "$1" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $1"
+    assemble_com "$2" "$work/SHUTDOWN.COM" || fail_now "cannot assemble $(basename "$2")"
+    {
+        printf '@echo off\r\n'
+        errorlevel_tree _write_level_to_arg
+        printf ':QXEND\r\n'
+    } >"$work/EL.BAT"
+    for f in AUTOEXEC.BAT EL.BAT SHUTDOWN.COM; do
+        mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
+    done
+}
+
+# EL.BAT's leaf for level N: N into the file named by its argument.
+_write_level_to_arg() {
+    printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"
+}

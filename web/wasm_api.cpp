@@ -30,8 +30,6 @@ static bool out_full;
 static unsigned char input[FILE_BYTES_SIZE];
 static long input_used;
 
-static char fixed_text[MAX_FILE_SIZE];
-static long fixed_length;
 static bool fix_written;
 
 // The page's files: the one name of the command, read from the input.
@@ -50,25 +48,6 @@ long read_bytes(const char *, unsigned char *bytes, long room, read_failure *)
     long n = input_used < room ? input_used : room;
     memcpy(bytes, input, (size_t)n);
     return n;
-}
-
-void start_mended(void)
-{
-    fixed_length = 0;
-}
-
-void keep_mended(const char *text, long length)
-{
-    if (fixed_length + length > (long)sizeof fixed_text)
-        internal_error("the mended text is too long");
-    memcpy(fixed_text + fixed_length, text, (size_t)length);
-    fixed_length += length;
-}
-
-const unsigned char *mended_text(long *length)
-{
-    *length = fixed_length;
-    return (const unsigned char *)fixed_text;
 }
 
 // The page takes the mended text into its editor instead.
@@ -181,19 +160,22 @@ EMSCRIPTEN_KEEPALIVE int fix_bytes(long size, const char *name)
 {
     input_used = size;
     fix_written = false;
-    fixed_length = 0;
+    start_mended();
     const char *argv[] = { "mixcheck", "--fix", "--", name };
     return run(4, argv);
 }
 
 EMSCRIPTEN_KEEPALIVE const char *fixed_bytes(void)
 {
-    return fixed_text;
+    long length;
+    return (const char *)mended_text(&length);
 }
 
 EMSCRIPTEN_KEEPALIVE long fixed_size(void)
 {
-    return fix_written ? fixed_length : -1;
+    long length;
+    mended_text(&length);
+    return fix_written ? length : -1;
 }
 
 // mixcheck --explain CODE: its text in the output; the status (64 for a

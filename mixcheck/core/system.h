@@ -50,7 +50,7 @@ long read_bytes(const char *path, unsigned char *bytes, long room, read_failure 
 
 // --fix: the mended text, kept piece by piece (MAX_FILE_SIZE bytes at
 // most) from start_mended on, until it is read back or takes the file's
-// place.
+// place; in core/mended.cpp's array but on DOS.
 void start_mended(void);
 void keep_mended(const char *text, long length);
 const unsigned char *mended_text(long *length);

@@ -23,9 +23,11 @@ set(DOS_EXE_STACK_MARGIN 512)
 set(DOS_EXE_INDIRECT
   write_stdout,write_stderr,screen_stdout,screen_stderr,end_program,keep_within,observe_token_start,observe_word,observe_number,observe_read_begin,observe_read_end,observe_compare)
 
-# The core's records go to the front end's far area, not core/arena.cpp.
+# The core's records and --fix's mended text go to the front end's far
+# area, not core/arena.cpp and core/mended.cpp.
 set(MIXCHECK_DOS_CORE_SOURCES ${MIXCHECK_CORE_SOURCES})
-list(REMOVE_ITEM MIXCHECK_DOS_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/arena.cpp)
+list(REMOVE_ITEM MIXCHECK_DOS_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/arena.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/core/mended.cpp)
 add_executable(mixcheck_dos
   ${MIXCHECK_DOS_CORE_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/arena.cpp

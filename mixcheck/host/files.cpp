@@ -1,7 +1,7 @@
 // The Linux front end's files (core/system.h): the names as the shell
 // handed them over, each file's bytes (FILE "-" is standard input, so
-// pipes and FIFOs work), and --fix's mended text, written in place through
-// replace_file's safe write.
+// pipes and FIFOs work), and --fix's mended text (core/mended.cpp) written
+// in place through replace_file's safe write.
 
 #include <errno.h>
 #include <stdio.h>
@@ -11,10 +11,6 @@
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/host/host.h"
-
-// The mended text, which the core keeps within MAX_FILE_SIZE.
-static char fixed_text[MAX_FILE_SIZE];
-static long fixed_length;
 
 int take_names(const command *)
 {
@@ -52,28 +48,11 @@ long read_bytes(const char *path, unsigned char *bytes, long room, read_failure 
     return -1;
 }
 
-void start_mended(void)
-{
-    fixed_length = 0;
-}
-
-void keep_mended(const char *text, long length)
-{
-    if (fixed_length + length > (long)sizeof fixed_text)
-        internal_error("the mended text is too long");
-    memcpy(fixed_text + fixed_length, text, (size_t)length);
-    fixed_length += length;
-}
-
-const unsigned char *mended_text(long *length)
-{
-    *length = fixed_length;
-    return (const unsigned char *)fixed_text;
-}
-
 int replace_with_mended(const char *path)
 {
-    if (replace_file(path, fixed_text, (size_t)fixed_length))
+    long length;
+    const unsigned char *mended = mended_text(&length);
+    if (replace_file(path, (const char *)mended, (size_t)length))
         return EXIT_CLEAN;
     char text[256];
     snprintf(text, sizeof text, "cannot write the file, left as it was: %s",

@@ -41,13 +41,6 @@ run_lines() {
     printf 'MIXREAD > D%s.TXT\n' "$1"
 }
 
-check_run() {  # DRIVE N STATUS OUTPUT-LINE
-    got=$(tr -d '\r\n ' <"$1/RC$2.TXT" 2>/dev/null)
-    [ "$got" = "$3" ] || fail "$(basename "$1") run $2: ERRORLEVEL '$got', expected $3"
-    out=$(tr -d '\r' <"$1/O$2.TXT" 2>/dev/null)
-    [ "$out" = "$4" ] || fail "$(basename "$1") run $2: printed '$out', expected '$4'"
-}
-
 lines() {
     printf 'MIXREAD > D0.TXT\n'
     n=1
@@ -63,31 +56,12 @@ session sbpro2 $(lines STEREO.MIX)
 session none $(lines STEREO.MIX)
 IFS=$old_ifs
 
-prev=D0.TXT
-n=1
-for f in stereo.mix mono.mix; do
-    check_run "$work/sb16" $n 0 ""
-    mixer_writes "$host" "$examples/$f" >"$work/w$n"
-    check_readback "sb16 $f" "$work/sb16/$prev" "$work/sb16/D$n.TXT" "$work/w$n"
-    prev=D$n.TXT
-    n=$((n + 1))
-done
-check_run "$work/sb16" 3 0 ""
-mixer_writes "$host" "$sb16/levels.mix" >"$work/w3"
-check_readback "sb16 levels.mix" "$work/sb16/D2.TXT" "$work/sb16/D3.TXT" "$work/w3"
-[ -s "$work/w1" ] && [ "$(wc -l <"$work/w1")" -eq 12 ] || fail "the host build wrote no 12 registers for stereo.mix"
+check_loads "$host" "$work/sb16" "$examples/stereo.mix" "$examples/mono.mix" "$sb16/levels.mix"
+[ "$(wc -l <"$work/sb16/W1")" -eq 12 ] || fail "the host build wrote no 12 registers for stereo.mix"
 
-check_run "$work/sbpro2" 1 6 "no SB16: DSP version 3.xx"
-check_unchanged "sbpro2" "$work/sbpro2/D0.TXT" "$work/sbpro2/D1.TXT"
-check_run "$work/none" 1 6 "no SB16: no DSP at 220h"
-check_unchanged "no card" "$work/none/D0.TXT" "$work/none/D1.TXT"
+check_refused "$work/sbpro2" "sbpro2" "no SB16: DSP version 3.xx"
+check_refused "$work/none" "no card" "no SB16: no DSP at 220h"
 
-# SB16_SHOW=1: the dumps' rows 20h and 30h on stdout.
-if [ -n "${SB16_SHOW:-}" ]; then
-    for d in sb16/D0 sb16/D1 sb16/D2 sb16/D3 sbpro2/D0 sbpro2/D1 none/D1; do
-        echo "== $d"
-        sed -n '3,4p' "$work/$d.TXT" | tr -d '\r'
-    done
-fi
+show_dumps "$work" sb16/D0 sb16/D1 sb16/D2 sb16/D3 sbpro2/D0 sbpro2/D1 none/D1
 [ $failures -eq 0 ] || exit 1
 echo "DOSBox: MIXLOAD /16 set the SB16's mixer as the host build did, and refused the others"

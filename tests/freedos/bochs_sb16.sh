@@ -32,16 +32,6 @@ cp "$examples/stereo.mix" "$work/b/M/STEREO.MIX" &&
     cp "$sb16/misnamed.mix" "$work/b/M/MISNAMED.MIX" || fail_now "no mix files"
 names="STEREO MONO LEVELS MISNAMED"
 
-cp "$boot" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $boot"
-assemble_com "$here/shutdown.s" "$work/SHUTDOWN.COM" || fail_now "cannot assemble shutdown.s"
-write_level() {
-    printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"
-}
-{
-    printf '@echo off\r\n'
-    errorlevel_tree write_level
-    printf ':QXEND\r\n'
-} >"$work/EL.BAT"
 {
     printf '@echo off\r\n'
     for name in $names; do
@@ -50,36 +40,12 @@ write_level() {
     done
     printf 'A:\\SHUTDOWN\r\n'
 } >"$work/AUTOEXEC.BAT"
-for f in AUTOEXEC.BAT EL.BAT SHUTDOWN.COM; do
-    mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
-done
+level_boot_floppy "$boot" "$here/shutdown.s"
 mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
 mcopy -s -i "$work/B.IMG" "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O" ::/ ||
     fail_now "cannot fill B:"
 
-# As bochs_table.sh: the dummy sound driver, the DSP lines logged.
-cat >"$work/bochsrc" <<CONF
-megs: 16
-romimage: file=/usr/share/bochs/BIOS-bochs-latest
-vgaromimage: file=/usr/share/vgabios/vgabios.bin
-floppya: 1_44=$work/A.IMG, status=inserted
-floppyb: 1_44=$work/B.IMG, status=inserted
-boot: floppy
-display_library: term
-log: $work/bochs.log
-sound: driver=dummy
-sb16: enabled=1, wavemode=1, midimode=1, loglevel=5, log=$work/sb16.log, dmatimer=600000
-clock: sync=none
-CONF
-printf 'c\nquit\n' >"$work/debugger.rc"
-(cd "$work" && TERM=vt100 timeout 120 "$bochs" -q -f bochsrc -rc debugger.rc \
-    </dev/null >term.out 2>&1)
-[ $? -ne 124 ] || fail_now "Bochs did not end within 120 s"
-grep -q 'Shutdown port: shutdown requested' "$work/term.out" "$work/bochs.log" || {
-    tail -20 "$work/bochs.log" >&2
-    fail_now "Bochs ended without the batch's shutdown"
-}
-[ -s "$work/sb16.log" ] || fail_now "Bochs wrote no SB16 log"
+run_bochs "$bochs"
 mcopy -s -n -i "$work/B.IMG" ::/O "$work/dos" || fail_now "cannot read B:\\O back"
 
 mkdir "$work/runs"

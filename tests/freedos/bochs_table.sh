@@ -42,18 +42,8 @@ cp "$examples/mono.mix" "$work/b/M/MONO.MIX" || fail_now "no mono.mix"
 } >"$work/table" || fail_now "cannot take the golden cases' mix files"
 files=$(wc -l <"$work/table")
 
-# A: the boot floppy's copy, with the batch, the level writer and the
+# A: the boot floppy's copy, with this batch, the level writer and the
 # program that ends Bochs.
-cp "$boot" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $boot"
-assemble_com "$here/shutdown.s" "$work/SHUTDOWN.COM" || fail_now "cannot assemble shutdown.s"
-write_level() {
-    printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"
-}
-{
-    printf '@echo off\r\n'
-    errorlevel_tree write_level
-    printf ':QXEND\r\n'
-} >"$work/EL.BAT"
 {
     printf '@echo off\r\n'
     while read -r name from; do
@@ -62,42 +52,15 @@ write_level() {
     done <"$work/table"
     printf 'A:\\SHUTDOWN\r\n'
 } >"$work/AUTOEXEC.BAT"
-for f in AUTOEXEC.BAT EL.BAT SHUTDOWN.COM; do
-    mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
-done
+level_boot_floppy "$boot" "$here/shutdown.s"
 
 mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
 mcopy -s -i "$work/B.IMG" "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O" ::/ ||
     fail_now "cannot fill B:"
 
-# sound: driver=dummy keeps the SB16 from opening ALSA for recording when a
-# byte starts an input DMA; wavemode=1 makes it log the DSP lines.
-cat >"$work/bochsrc" <<EOF
-megs: 16
-romimage: file=/usr/share/bochs/BIOS-bochs-latest
-vgaromimage: file=/usr/share/vgabios/vgabios.bin
-floppya: 1_44=$work/A.IMG, status=inserted
-floppyb: 1_44=$work/B.IMG, status=inserted
-boot: floppy
-display_library: term
-log: $work/bochs.log
-sound: driver=dummy
-sb16: enabled=1, wavemode=1, midimode=1, loglevel=5, log=$work/sb16.log, dmatimer=600000
-clock: sync=none
-EOF
-# Debian's Bochs starts in its debugger: continue, then quit.
-printf 'c\nquit\n' >"$work/debugger.rc"
 started=$(date +%s%N)
-(cd "$work" && TERM=vt100 timeout 120 "$bochs" -q -f bochsrc -rc debugger.rc \
-    </dev/null >term.out 2>&1)
-status=$?
+run_bochs "$bochs"
 ms=$((($(date +%s%N) - started) / 1000000))
-[ $status -ne 124 ] || fail_now "Bochs did not end within 120 s"
-grep -q 'Shutdown port: shutdown requested' "$work/term.out" "$work/bochs.log" || {
-    tail -20 "$work/bochs.log" >&2
-    fail_now "Bochs ended (status $status) without the batch's shutdown"
-}
-[ -s "$work/sb16.log" ] || fail_now "Bochs wrote no SB16 log"
 
 mcopy -s -n -i "$work/B.IMG" ::/O "$work/dos" || fail_now "cannot read B:\\O back"
 

@@ -61,25 +61,7 @@ bochs)
     done
     mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
     mcopy -i "$work/B.IMG" "$work/b/MIXCHECK.EXE" ::/ || fail_now "cannot fill B:"
-    cat >"$work/bochsrc" <<CONF
-megs: 16
-romimage: file=/usr/share/bochs/BIOS-bochs-latest
-vgaromimage: file=/usr/share/vgabios/vgabios.bin
-floppya: 1_44=$work/A.IMG, status=inserted
-floppyb: 1_44=$work/B.IMG, status=inserted
-boot: floppy
-display_library: term
-log: $work/bochs.log
-sound: driver=dummy
-sb16: enabled=1, wavemode=1, midimode=1, loglevel=5, log=$work/sb16.log, dmatimer=600000
-clock: sync=none
-CONF
-    printf 'c\nquit\n' >"$work/debugger.rc"
-    (cd "$work" && TERM=vt100 timeout 120 "$bochs" -q -f bochsrc -rc debugger.rc \
-        </dev/null >term.out 2>&1)
-    [ $? -ne 124 ] || fail_now "Bochs did not end within 120 s"
-    grep -q 'Shutdown port: shutdown requested' "$work/term.out" "$work/bochs.log" ||
-        fail_now "Bochs ended without the batch's shutdown"
+    run_bochs "$bochs"
     mcopy -n -i "$work/B.IMG" ::/OUT.TXT "$work/out.txt" 2>/dev/null || fail_now "no B:\\OUT.TXT"
     mcopy -n -i "$work/B.IMG" ::/EL.TXT "$work/el.txt" 2>/dev/null || fail_now "no B:\\EL.TXT"
     expect bochs "$work/out.txt" "$(tr -d '\r\n ' <"$work/el.txt")" "$fixtures/sb16.txt"

@@ -57,40 +57,17 @@ boot_runs() {
     done
 }
 
-check_run() {  # DIR N STATUS OUTPUT-LINE
-    got=$(tr -d '\r\n ' <"$1/RC$2.TXT" 2>/dev/null)
-    [ "$got" = "$3" ] || fail "$(basename "$1") run $2: ERRORLEVEL '$got', expected $3"
-    out=$(tr -d '\r' <"$1/O$2.TXT" 2>/dev/null)
-    [ "$out" = "$4" ] || fail "$(basename "$1") run $2: printed '$out', expected '$4'"
-}
-
 export MTOOLS_SKIP_CHECK=1
 boot_runs sb16 "" STEREO.MIX MONO.MIX LEVELS.MIX
 boot_runs v302 "--sb16-version 0x0302" STEREO.MIX
 boot_runs none "--no-sb16" STEREO.MIX
 
-prev=D0.TXT
-n=1
-for f in "$examples/stereo.mix" "$examples/mono.mix" "$sb16/levels.mix"; do
-    check_run "$work/sb16" $n 0 ""
-    mixer_writes "$host" "$f" >"$work/w$n"
-    check_readback "sb16 $(basename "$f")" "$work/sb16/$prev" "$work/sb16/D$n.TXT" "$work/w$n"
-    prev=D$n.TXT
-    n=$((n + 1))
-done
-[ "$(wc -l <"$work/w1")" -eq 12 ] || fail "the host build wrote no 12 registers for stereo.mix"
+check_loads "$host" "$work/sb16" "$examples/stereo.mix" "$examples/mono.mix" "$sb16/levels.mix"
+[ "$(wc -l <"$work/sb16/W1")" -eq 12 ] || fail "the host build wrote no 12 registers for stereo.mix"
 
-check_run "$work/v302" 1 6 "no SB16: DSP version 3.xx"
-check_unchanged "version 3.02" "$work/v302/D0.TXT" "$work/v302/D1.TXT"
-check_run "$work/none" 1 6 "no SB16: no DSP at 220h"
-check_unchanged "no card" "$work/none/D0.TXT" "$work/none/D1.TXT"
+check_refused "$work/v302" "version 3.02" "no SB16: DSP version 3.xx"
+check_refused "$work/none" "no card" "no SB16: no DSP at 220h"
 
-# SB16_SHOW=1: the dumps' rows 20h and 30h on stdout.
-if [ -n "${SB16_SHOW:-}" ]; then
-    for d in sb16/D0 sb16/D1 sb16/D2 sb16/D3 v302/D0 v302/D1 none/D1; do
-        echo "== $d"
-        sed -n '3,4p' "$work/$d.TXT" | tr -d '\r'
-    done
-fi
+show_dumps "$work" sb16/D0 sb16/D1 sb16/D2 sb16/D3 v302/D0 v302/D1 none/D1
 [ $failures -eq 0 ] || exit 1
 echo "QEMU: MIXLOAD /16 set the SB16's mixer as the host build did, and refused the others"

@@ -1,7 +1,8 @@
-# Sourced by the emulator tests of MIXLOAD /16, after ../lib.sh: checks a
-# dump of MIXREAD.COM (16 lines "RR: VV ... VV") against the dump taken
-# before a run and the mixer writes that run made, as the host build's
-# trace on the simulated SB16 gives them ("out 224 RR", then "out 225 VV").
+# Sourced by the emulator tests of MIXLOAD /16, after ../lib.sh: checks
+# each run's ERRORLEVEL and output, and a dump of MIXREAD.COM (16 lines
+# "RR: VV ... VV") against the dump taken before a run and the mixer
+# writes that run made, as the host build's trace on the simulated SB16
+# gives them ("out 224 RR", then "out 225 VV").
 
 # mixer_writes HOST FILE: the trace's mixer writes, "RR VV" a line.
 mixer_writes() {
@@ -41,4 +42,49 @@ check_unchanged() {
     changed=$(dump_values "$2" | paste -d ' ' - "$3.values" |
         awk '$1 != "82" && $2 != $4 { printf "%s: %s, then %s; ", $1, $2, $4 }')
     [ -z "$changed" ] || fail "$1: the mixer changed: $changed"
+}
+
+# check_run DIR N STATUS OUTPUT-LINE: run N's ERRORLEVEL in DIR/RCN.TXT
+# and its output in DIR/ON.TXT.
+check_run() {
+    got=$(tr -d '\r\n ' <"$1/RC$2.TXT" 2>/dev/null)
+    [ "$got" = "$3" ] || fail "$(basename "$1") run $2: ERRORLEVEL '$got', expected $3"
+    out=$(tr -d '\r' <"$1/O$2.TXT" 2>/dev/null)
+    [ "$out" = "$4" ] || fail "$(basename "$1") run $2: printed '$out', expected '$4'"
+}
+
+# check_loads HOST DIR FILE...: run N loaded FILE N without a word and
+# ERRORLEVEL 0, and DIR/DN.TXT reads as D(N-1).TXT with the host build's
+# writes for that file, which are left in DIR/WN.
+check_loads() {
+    # Not "dir": mixer_writes sets that.
+    loads_host=$1 loads_dir=$2
+    shift 2
+    n=1
+    for f in "$@"; do
+        check_run "$loads_dir" $n 0 ""
+        mixer_writes "$loads_host" "$f" >"$loads_dir/W$n"
+        check_readback "$(basename "$loads_dir") $(basename "$f")" \
+            "$loads_dir/D$((n - 1)).TXT" "$loads_dir/D$n.TXT" "$loads_dir/W$n"
+        n=$((n + 1))
+    done
+}
+
+# check_refused DIR LABEL OUTPUT-LINE: run 1 ended with ERRORLEVEL 6 and
+# that line, and the mixer reads as before it.
+check_refused() {
+    check_run "$1" 1 6 "$3"
+    check_unchanged "$2" "$1/D0.TXT" "$1/D1.TXT"
+}
+
+# show_dumps WORK DUMP...: with SB16_SHOW=1, rows 20h and 30h of each
+# WORK/DUMP.TXT on stdout.
+show_dumps() {
+    [ -n "${SB16_SHOW:-}" ] || return 0
+    root=$1
+    shift
+    for d in "$@"; do
+        echo "== $d"
+        sed -n '3,4p' "$root/$d.TXT" | tr -d '\r'
+    done
 }

@@ -3,24 +3,10 @@
 // register and its two masters, an SB16's level per mixer register. What a
 // route never set is not drawn.
 
+import { element as el } from './dom.js';
+
 const CHIP_MAX = 7;
 const MASTER_MAX = 255;
-
-function el(tag, props = {}, ...children) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'dataset')
-      Object.assign(e.dataset, v);
-    else if (k === 'class')
-      e.className = v;
-    else
-      e.setAttribute(k, v);
-  }
-  for (const c of children)
-    if (c !== null && c !== undefined)
-      e.append(c);
-  return e;
-}
 
 function hex(n) {
   return n.toString(16).padStart(2, '0');

@@ -13,6 +13,7 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { lintGutter, lintKeymap, setDiagnostics, forEachDiagnostic } from '@codemirror/lint';
 import { load_core } from './core.js';
 import { draw_cards } from './cards.js';
+import { element } from './dom.js';
 import { chip_place, entry_kind, file_entries } from './entries.js';
 
 const $ = (id) => document.getElementById(id);
@@ -108,24 +109,6 @@ function finding_head(f) {
 
 function where(f) {
   return f.span ? `${f.span.start.line}:${f.span.start.column}` : 'file';
-}
-
-function element(tag, props = {}, ...children) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'dataset')
-      Object.assign(e.dataset, v);
-    else if (k.startsWith('on'))
-      e.addEventListener(k.slice(2), v);
-    else if (k === 'class')
-      e.className = v;
-    else
-      e.setAttribute(k, v);
-  }
-  for (const c of children)
-    if (c !== null && c !== undefined)
-      e.append(c);
-  return e;
 }
 
 function apply_fixit(fx) {
