@@ -52,6 +52,7 @@
 #include "dos_program.h"
 #include "machine.h"
 #include "support/generate.h"
+#include "support/mix_dir.h"
 #include "support/host_check.h"
 #include "support/run_case.h"
 
@@ -64,10 +65,6 @@ static uint32_t seed = 1;
 static std::string route_run = "both";
 
 // A mix file under the name it is checked by.
-struct mix_file {
-    std::string name;
-    std::string bytes;
-};
 
 static std::string dos_out, dos_err;
 // Both streams as they reach a DOS screen, in the order written.
@@ -323,25 +320,10 @@ static std::vector<mix_file> all_files(std::string *summary, std::string *proble
 {
     std::vector<mix_file> files;
     for (const auto &dir : dirs) {
-        std::vector<std::string> names;
-        if (DIR *d = opendir(dir.c_str())) {
-            while (struct dirent *e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".mix") == 0)
-                    names.push_back(n);
-            }
-            closedir(d);
-        }
-        if (names.empty())
+        std::vector<mix_file> found = read_mix_dir(dir);
+        if (found.empty())
             *problems += dir + ": no *.mix files\n";
-        std::sort(names.begin(), names.end());
-        for (const auto &n : names) {
-            std::string name = n;
-            std::string given = read_whole(dir + "/" + n.substr(0, n.size() - 4) + ".name");
-            if (!given.empty())
-                name = given.substr(0, given.find('\n'));
-            files.push_back({ name, read_whole(dir + "/" + n) });
-        }
+        files.insert(files.end(), found.begin(), found.end());
     }
     size_t from_dirs = files.size();
     for (const auto &p : paths) {

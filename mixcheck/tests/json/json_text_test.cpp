@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "mixcheck/tests/soundness/json.h"
+#include "support/mix_dir.h"
 #include "support/run_case.h"
 
 namespace {
@@ -44,10 +45,6 @@ void fail(const std::string &what)
         printf("FAIL: %s\n", what.c_str());
 }
 
-struct mix_file {
-    std::string name;
-    std::string bytes;
-};
 
 std::string read_whole(const std::string &path)
 {
@@ -58,25 +55,12 @@ std::string read_whole(const std::string &path)
 // Every *.mix of dir, under its trap's .name where it has one.
 void add_dir(std::vector<mix_file> *files, const std::string &dir)
 {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".mix") == 0)
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    if (names.empty()) {
+    std::vector<mix_file> found = read_mix_dir(dir);
+    if (found.empty()) {
         fprintf(stderr, "json_text: no mix file in %s\n", dir.c_str());
         exit(2);
     }
-    std::sort(names.begin(), names.end());
-    for (const std::string &n : names) {
-        std::string given = read_whole(dir + "/" + n.substr(0, n.size() - 4) + ".name");
-        files->push_back({ given.empty() ? n : given.substr(0, given.find('\n')),
-                           read_whole(dir + "/" + n) });
-    }
+    files->insert(files->end(), found.begin(), found.end());
 }
 
 // ---------------------------------------------------------------- text
@@ -141,22 +125,6 @@ const char *title(const std::string &route)
 std::string plural(long n, const char *one, const char *more)
 {
     return n == 1 ? one : more;
-}
-
-// The place of a byte offset, as the JSON's positions give it.
-std::string place_of(const std::string &bytes, long offset)
-{
-    int line = 1, column = 1;
-    for (long i = 0; i < offset && i < (long)bytes.size(); i++) {
-        char b = bytes[(size_t)i];
-        if (b == '\n' || (b == '\r' && !(i + 1 < (long)bytes.size() && bytes[(size_t)i + 1] == '\n'))) {
-            line++;
-            column = 1;
-        } else if (b != '\r') {
-            column++;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(column);
 }
 
 // A finding's lines: its first line, then unless quiet its source line,

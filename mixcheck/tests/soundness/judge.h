@@ -545,22 +545,6 @@ inline std::vector<read_at> model_reads(const std::string &bytes, read_at *heade
     return reads;
 }
 
-// "L:C" of an offset: LF, CR and CR LF each end a line.
-inline std::string place_of(const std::string &bytes, long offset)
-{
-    int line = 1, column = 1;
-    for (long i = 0; i < offset && i < (long)bytes.size(); i++) {
-        char b = bytes[(size_t)i];
-        if (b == '\n' || (b == '\r' && !(i + 1 < (long)bytes.size() && bytes[(size_t)i + 1] == '\n'))) {
-            line++;
-            column = 1;
-        } else if (b != '\r') {
-            column++;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(column);
-}
-
 // Each read's place, in one pass over the file: the reads come in
 // increasing offset.
 inline void set_places(const std::string &bytes, read_at *header, std::vector<read_at> *reads)
