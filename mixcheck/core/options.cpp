@@ -65,9 +65,9 @@ static void usage(void)
 
 static int usage_error(const char *format, const char *what)
 {
-    err("mixcheck: ");
+    err("%s: ", program_word());
     err(format, what);
-    err("\nTry 'mixcheck --help'.\n");
+    err("\n%s\n", help_hint());
     return EXIT_USAGE;
 }
 
@@ -98,7 +98,7 @@ static void list_codes(void)
         add_expanded(&message, CODES[i].message);
         out("%s  %-7s  %s\n", CODES[i].code, severity_name(CODES[i].level), message.text);
     }
-    out("\nFor one code: mixcheck --explain MXnnn\n");
+    out("\nFor one code: %s --explain MXnnn\n", program_word());
 }
 
 // Marks each code of a comma-separated list; false when one is unknown.
@@ -257,10 +257,11 @@ static int finish_explain(const parse_state *p, const command *c)
     }
     code_id code = find_code(p->explain_code);
     if (code == CODE_COUNT) {
-        err("mixcheck: --explain %s: %s is no mixcheck code; the codes run from %s to %s, and "
-            "mixcheck --explain lists them\n",
-            p->explain_code, p->explain_code, CODES[0].code, CODES[CODE_COUNT - 1].code);
-        err("Try 'mixcheck --help'.\n");
+        err("%s: --explain %s: %s is no mixcheck code; the codes run from %s to %s, and "
+            "%s --explain lists them\n",
+            program_word(), p->explain_code, p->explain_code, CODES[0].code,
+            CODES[CODE_COUNT - 1].code, program_word());
+        err("%s\n", help_hint());
         return EXIT_USAGE;
     }
     explain_one(code);

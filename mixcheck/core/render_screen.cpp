@@ -130,6 +130,16 @@ bool dos_habits(void)
     return habits;
 }
 
+const char *program_word(void)
+{
+    return habits ? "MIXCHECK" : "mixcheck";
+}
+
+const char *help_hint(void)
+{
+    return habits ? "Type MIXCHECK /? for help." : "Try 'mixcheck --help'.";
+}
+
 void screen_line(const char *text, int length, int indent)
 {
     if (!habits) {
@@ -422,6 +432,6 @@ void render_screen(const file_records *f, const options *opt, bool hint)
     if (!any_route)
         return;
     if (hint)
-        out("for more on a code, try mixcheck --explain %s\n", CODES[f->first_code].code);
+        out("for more on a code, try MIXCHECK --explain %s\n", CODES[f->first_code].code);
     verdict(f);
 }

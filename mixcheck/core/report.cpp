@@ -527,7 +527,7 @@ void print_file_error(const char *path, const char *text)
 
 void internal_error(const char *what)
 {
-    err("mixcheck: internal limit: %s\n", what);
+    err("%s: internal limit: %s\n", program_word(), what);
     exit_program(EXIT_INTERNAL);
     for (;;) {
     }

@@ -13,6 +13,7 @@
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/run.h"
+#include "mixcheck/core/screen.h"
 
 unsigned char file_bytes[FILE_BYTES_SIZE];
 
@@ -161,8 +162,8 @@ static int fix_files(const command *c)
     char room[NAME_ROOM], opened[MIX_NAME_SIZE];
     for (const char *path; (path = next_name(c, &at, room));)
         if (is_stdin(path)) {
-            err("mixcheck: --fix rewrites files in place, not standard input\n"
-                "Try 'mixcheck --help'.\n");
+            err("%s: --fix rewrites files in place, not standard input\n%s\n", program_word(),
+                help_hint());
             return EXIT_USAGE;
         }
     int status = EXIT_CLEAN;

@@ -19,6 +19,10 @@ const int SCREEN_WIDTH = 79;
 // set now, are wrapped at SCREEN_WIDTH, so call it after setting them.
 void set_dos_habits(bool on);
 bool dos_habits(void);
+// The program's name in its messages, and where to find its help: DOS's
+// MIXCHECK and /? with MIXCHECK.EXE's ways on, else mixcheck and --help.
+const char *program_word(void);
+const char *help_hint(void);
 
 // The screen for one file: each diagnostic's first line, its source line
 // and underline, and the note that says what the card gets, under the

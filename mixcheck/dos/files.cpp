@@ -135,7 +135,7 @@ int take_names(const command *c)
 {
     if (gather(c))
         return EXIT_CLEAN;
-    err("mixcheck: the files named take more than the %u bytes of MIXCHECK's list\n",
+    err("MIXCHECK: the files named take more than the %u bytes of its list\n",
         FAR_LIST_SIZE);
     return EXIT_USAGE;
 }
