@@ -120,6 +120,14 @@ void check_mix_name(reporter *rep, const char *path);
 // The note on a word that begins a comment [MX119].
 void note_comment_word(reporter *rep);
 
+// explain_layout.cpp: --fix's look at the file as laid out, after both
+// routes, on the file as --fix reads it (the mark and comments dropped).
+// First what needs a guess in it, false when anything does (refused: the
+// routes found some already); then, on the same file, its fix-its.
+bool explain_layout_guesses(reporter *rep, const mix_bytes *file, const file_scan *scan,
+                            bool refused);
+void explain_layout_mends(void);
+
 // near.cpp: the one candidate within a typo of word, or null.
 const char *nearest(const char *word, const char *const *candidates, int count);
 // The name the DSP route's layout gives a channel position 1..12, or a

@@ -75,3 +75,14 @@ int channel_kind(const char *name)
             return k;
     return -1;
 }
+
+const char *line_end_style(const source *s)
+{
+    for (long i = 0; i < s->size; i++) {
+        if (s->bytes[i] == '\n')
+            return "\n";
+        if (s->bytes[i] == '\r')
+            return i + 1 < s->size && s->bytes[i + 1] == '\n' ? "\r\n" : "\r";
+    }
+    return "\n";
+}

@@ -32,6 +32,9 @@ bool is_end_mark(const char *name);
 // An entry that is the Ctrl-Z end mark alone, with nothing after it: the
 // file's final end mark.
 bool is_final_end_mark(const read_info *ri);
+// The file's first line end, CR LF, LF or CR; LF when it has none: the
+// one --fix writes where it adds a line end.
+const char *line_end_style(const source *s);
 // The index in channel_sequence of a name, or -1.
 int channel_kind(const char *name);
 

@@ -281,6 +281,7 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
     close_open(r);
     if (r->opt->ignored[code])
         return false;
+    r->mark_first_code = r->file->first_code;
     if (r->file->first_code == CODE_COUNT && !r->guesses_only)
         r->file->first_code = code;
     severity level = r->all_errors ? ERROR : c->level == REMARK ? r->remark_level : c->level;
@@ -302,17 +303,33 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
 }
 
 
-void mend(reporter *r, long offset, long length, const char *replacement)
+void mend_all(reporter *r, const mend_spec *m, int count)
 {
     if (!r->showing)
         return;
     r->open.mend = MEND_FREE;
     if (!r->on_mend)
         return;
-    r->on_mend(r->mend_context, r, offset, length, replacement);
-    // --fix tells the change instead of the finding.
+    // --fix tells the change instead of the finding, by lines of its own:
+    // the finding is forgotten first. The open item keeps its code and
+    // place for on_mend.
     count_level(r->counts, (severity)r->open.level, -1);
+    r->file->first_code = r->mark_first_code;
     forget_open(r);
+    for (int i = 0; i < count; i++)
+        r->on_mend(r->mend_context, r, &m[i]);
+}
+
+void mend(reporter *r, long offset, long length, const char *replacement)
+{
+    mend_spec m = { offset, length, replacement, 0, 0, -1, nullptr };
+    mend_all(r, &m, 1);
+}
+
+void change(reporter *r, const mend_spec *m)
+{
+    if (r->on_mend)
+        r->on_mend(r->mend_context, r, m);
 }
 
 void needs_guess(reporter *r, const char *format, ...)

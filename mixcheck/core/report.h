@@ -49,8 +49,21 @@ void err(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // finding it mends is then not kept, as --fix tells the change instead,
 // and one that needs a guess keeps only the note that says why.
 struct reporter;
-typedef void (*mend_fn)(void *context, const reporter *r, long offset, long length,
-                        const char *replacement);
+
+// A guess-free fix-it: length bytes of the file at offset (raw bytes), and
+// what is written in their place: text, or with text null the file's own
+// bytes [from, to) as --fix keeps them. Each states the final text of its
+// bytes, so that two findings that mend one place agree. told: the change
+// in words, for --fix's fixed: line at told_at; null when another tells it.
+struct mend_spec {
+    long offset, length;
+    const char *text;
+    long from, to;
+    long told_at;
+    const char *told;
+};
+
+typedef void (*mend_fn)(void *context, const reporter *r, const mend_spec *m);
 
 struct reporter {
     const options *opt;
@@ -71,6 +84,7 @@ struct reporter {
     // The arrays' use when the open item began, to forget it whole when
     // its notes do not fit.
     int mark_notes;
+    code_id mark_first_code;    // the file's first code before the open finding
     int mark_fixits;
     int mark_text;
 };
@@ -90,6 +104,12 @@ void fixit(reporter *r, const char *replacement);
 // The finding is mended, without a guess, by writing replacement in place
 // of length bytes at offset (raw bytes of the file: "" deletes them).
 void mend(reporter *r, long offset, long length, const char *replacement);
+// The finding is mended by count fix-its, the first telling the change.
+void mend_all(reporter *r, const mend_spec *m, int count);
+// --fix alone: a change that mends no trap of the reader, which reads the
+// file the same either way (letter case, one entry per line, a line end
+// at the end), made only to write the file as the manual lays it out.
+void change(reporter *r, const mend_spec *m);
 // The finding needs a guess, for the reason that the format says; the
 // reason is worded only for --fix, which refuses the file then.
 void needs_guess(reporter *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
