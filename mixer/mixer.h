@@ -76,6 +76,12 @@ int detect_register_mixer(void);
 // Reads the mix file and writes its levels to the register-port chip.
 void program_register_mixer(void);
 
+// Reads the mix file through the same walks and writes its levels to the
+// SB16's mixer registers (sb16_write_level, mixer/sb16_mixer.cpp).
+void program_sb16_mixer(void);
+// Set by program_sb16_mixer, and by the checker's run of that route.
+extern bool sb16_levels;
+
 // Register index for an ordinal 2..14; a misnamed entry ends the program.
 int16_t channel_register(const char *name, int16_t ordinal);
 

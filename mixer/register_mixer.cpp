@@ -11,6 +11,8 @@ const int16_t MASTERL_ORDINAL = 13;
 const int16_t LAST_ORDINAL = 14;
 const int MONO_PASSES = 6;
 
+bool sb16_levels;
+
 const channel channel_sequence[CHANNEL_COUNT] = {
     { "FML",     4,                      SCALE_CHANNEL },
     { "FMR",     12,                     SCALE_CHANNEL },
@@ -146,4 +148,10 @@ void program_register_mixer(void)
         stereo_walk(name, &value);
     else
         mono_walk(name, &value);
+}
+
+void program_sb16_mixer(void)
+{
+    sb16_levels = true;
+    program_register_mixer();
 }

@@ -12,8 +12,6 @@ const uint16_t SB16_POLLS = 65535;
 
 const int16_t SB16_FIRST_ORDINAL = 2;
 
-bool sb16_levels;
-
 // In the order of channel_sequence. The microphone is mono: MICL sets it,
 // MICR is checked and not written.
 const sb16_register sb16_map[CHANNEL_COUNT] = {
@@ -109,10 +107,4 @@ void sb16_write_level(int16_t ordinal, int16_t value, bool mono)
     write_register(r->reg, byte);
     if (mono && r->reg < SB16_FIRST_MONO_REGISTER)
         write_register((uint8_t)(r->reg + 1), byte);
-}
-
-void program_sb16_mixer(void)
-{
-    sb16_levels = true;
-    program_register_mixer();
 }

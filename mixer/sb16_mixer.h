@@ -48,16 +48,8 @@ bool dsp_write(uint8_t byte);
 // mixer port.
 bool detect_sb16(void);
 
-// Set by program_sb16_mixer: the register-port route's walks then send
-// their levels to sb16_write_level (mixer/register_mixer.cpp).
-extern bool sb16_levels;
-
 // Writes the level of the entry at ordinal (2..14) to its registers, both
 // of a pair in mono.
 void sb16_write_level(int16_t ordinal, int16_t value, bool mono);
-
-// Reads the mix file through the register-port route's walks and writes
-// its levels to the SB16's mixer registers.
-void program_sb16_mixer(void);
 
 #endif

@@ -13,7 +13,6 @@
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/screen.h"
 
-static bool habits;
 static write_fn inner_out, inner_err;
 
 // A line written in pieces, held until its line end so that it can be
@@ -113,36 +112,21 @@ static void screen_stderr(const char *text, size_t length)
 void set_dos_habits(bool on)
 {
     pending_length = 0;
-    if (on && !habits) {
+    if (on && !dos_habits()) {
         inner_out = write_out;
         inner_err = write_err;
         write_out = screen_stdout;
         write_err = screen_stderr;
-    } else if (!on && habits) {
+    } else if (!on && dos_habits()) {
         write_out = inner_out;
         write_err = inner_err;
     }
-    habits = on;
-}
-
-bool dos_habits(void)
-{
-    return habits;
-}
-
-const char *program_word(void)
-{
-    return habits ? "MIXCHECK" : "mixcheck";
-}
-
-const char *help_hint(void)
-{
-    return habits ? "Type MIXCHECK /? for help." : "Try 'mixcheck --help'.";
+    keep_dos_habits(on);
 }
 
 void screen_line(const char *text, int length, int indent)
 {
-    if (!habits) {
+    if (!dos_habits()) {
         write_out(text, (size_t)length);
         write_out("\n", 1);
         return;

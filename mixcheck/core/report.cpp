@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "mixcheck/core/report.h"
-#include "mixcheck/core/screen.h"
+#include "mixcheck/core/habits.h"
 #include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
 #include "mixer/read_back.h"

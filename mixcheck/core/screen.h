@@ -7,6 +7,7 @@
 // SCREEN_WIDTH columns, its own --help, options in any letter case and
 // words beginning with '/' taken as options, ERRORLEVEL for "status".
 
+#include "mixcheck/core/habits.h"
 #include "mixcheck/core/options.h"
 #include "mixcheck/core/records.h"
 #include "mixcheck/core/report.h"
@@ -18,11 +19,6 @@ const int SCREEN_WIDTH = 79;
 // Turns DOS's ways on or off; on, write_out and write_err, as they are
 // set now, are wrapped at SCREEN_WIDTH, so call it after setting them.
 void set_dos_habits(bool on);
-bool dos_habits(void);
-// The program's name in its messages, and where to find its help: DOS's
-// MIXCHECK and /? with MIXCHECK.EXE's ways on, else mixcheck and --help.
-const char *program_word(void);
-const char *help_hint(void);
 
 // The screen for one file: each diagnostic's first line, its source line
 // and underline, and the note that says what the card gets, under the
