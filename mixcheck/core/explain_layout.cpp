@@ -226,36 +226,48 @@ static void tell_change(mend_spec m, long at, const char *told)
 }
 
 // A token in the case the reader's names are written in: capitals for
-// the names, small letters for the header.
-static void fold_case(int index, bool capitals, char *now, int size)
+// the names, small letters for the header. False when that is how it
+// stands; a NUL inside it is kept as it is.
+static bool fold_case(int index, bool capitals, char *now, int size)
 {
     const char *text = token_text(index);
     long length = token_length(index);
     long n = length < size ? length : size - 1;
+    bool changed = false;
     for (long i = 0; i < n; i++) {
         char c = text[i];
         if (capitals && c >= 'a' && c <= 'z')
             c = (char)(c - 'a' + 'A');
         else if (!capitals && c >= 'A' && c <= 'Z')
             c = (char)(c - 'A' + 'a');
+        changed = changed || c != text[i];
         now[i] = c;
     }
     now[n] = '\0';
+    return changed;
+}
+
+// The final text of the token at index, written at the token at place:
+// the token itself when its case is right.
+static mend_spec case_text(int index, int place, bool capitals, char *now, int size)
+{
+    long at = L.tokens[place].start, length = token_length(place);
+    if (fold_case(index, capitals, now, size))
+        return literal(at, length, now);
+    return copy_of(at, length, L.tokens[index].start, L.tokens[index].end);
 }
 
 // Letter case of the token at index, written at the token at place.
 static void mend_case(int index, int place, bool capitals)
 {
     char now[TOKEN_SIZE * 4];
-    fold_case(index, capitals, now, (int)sizeof now);
-    long length = token_length(index);
-    if ((long)strlen(now) == length && memcmp(now, token_text(index), (size_t)length) == 0)
+    mend_spec m = case_text(index, place, capitals, now, (int)sizeof now);
+    if (!m.text)
         return;
     line_buf told = {};
-    add(&told, "%.*s written in %s: %s", (int)length, token_text(index),
+    add(&told, "%.*s written in %s: %s", (int)token_length(index), token_text(index),
         capitals ? "capitals" : "small letters", now);
-    tell_change(literal(L.tokens[place].start, token_length(place), now),
-                L.tokens[index].start, told.text);
+    tell_change(m, L.tokens[index].start, told.text);
 }
 
 static void mend_header(void)
@@ -301,12 +313,11 @@ static void mend_order(int e, int slot, int kind)
     if (!refuse(L.tokens[name].start, token_length(name), MX105, entry.text))
         return;
     char now[TOKEN_SIZE * 4], digits[8];
-    fold_case(name, true, now, (int)sizeof now);
     line_buf told = {};
     add(&told, "%s moved to its place in the order, after %s", entry.text,
         kind == 0 ? "the header" : channel_sequence[kind - 1].name);
     mend_spec m[3] = {
-        literal(L.tokens[2 + 2 * slot].start, token_length(2 + 2 * slot), now),
+        case_text(name, 2 + 2 * slot, true, now, (int)sizeof now),
         gap_text(e, slot),
         value_text(e, slot, digits),
     };
