@@ -11,7 +11,7 @@
 
 #include "mixcheck/core/card_check.h"
 #include "mixcheck/core/check.h"
-#include "mixcheck/core/options.h"
+#include "mixcheck/core/command.h"
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/run.h"

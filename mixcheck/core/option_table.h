@@ -1,8 +1,8 @@
 #ifndef MIXCHECK_CORE_OPTION_TABLE_H
 #define MIXCHECK_CORE_OPTION_TABLE_H
 
-// The checker's options, one row each: what the parse (options.cpp) takes
-// and what both helps (options.cpp, help_screen.cpp) list.
+// The checker's options, one row each: what the parse (command.cpp) takes
+// and what both helps (command.cpp, help_screen.cpp) list.
 
 enum option_id {
     OPT_ROUTE, OPT_QUIET, OPT_VERBOSE, OPT_LEVELS, OPT_IGNORE, OPT_FORMAT, OPT_EXPLAIN, OPT_FIX,

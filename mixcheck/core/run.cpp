@@ -10,7 +10,7 @@
 #include "app/mix_name.h"
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/fix_plan.h"
-#include "mixcheck/core/options.h"
+#include "mixcheck/core/command.h"
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/run.h"
 #include "mixcheck/core/screen.h"

@@ -7,7 +7,7 @@
 
 #include "dos/dos.h"
 #include "dos/exe/far.h"
-#include "mixcheck/core/options.h"
+#include "mixcheck/core/command.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/dos/front.h"

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mixcheck/core/options.h"
+#include "mixcheck/core/command.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/host/host.h"

@@ -7,7 +7,7 @@
 #include "mixcheck/core/check.h"
 #include "mixcheck/core/far_text.h"
 #include "mixcheck/core/option_table.h"
-#include "mixcheck/core/options.h"
+#include "mixcheck/core/command.h"
 #include "mixcheck/core/render.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/screen.h"
