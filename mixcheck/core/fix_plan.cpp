@@ -28,7 +28,7 @@ struct planned_fixit {
 };
 
 // Per entry its name, gap, value and the line end before it, and the
-// header's words and gap and the last line end: 57 at most, as a second
+// header's words and gap and the last line end: 56 at most, as a second
 // finding's fix-it of the same place is dropped when it is taken. The
 // texts are names, digits, a blank or a line end.
 const int MAX_PLANNED = 64;
