@@ -38,7 +38,8 @@ struct layout {
 
 static layout L;
 
-static bool refuse(long offset, long length, code_id code, const char *entry)
+// A finding of the look: refused with needs_guess, or mended.
+static bool find(long offset, long length, code_id code, const char *entry)
 {
     return diagnose(L.rep, offset, length, code, entry);
 }
@@ -76,12 +77,12 @@ static bool check_header(void)
 {
     const read_info *h = &L.scan->header;
     if (!h->words[0].stored) {
-        if (refuse(-1, 0, MX108, ""))
+        if (find(-1, 0, MX108, ""))
             needs_guess(L.rep, "the file is empty");
         return false;
     }
     if (!h->words[1].stored) {
-        if (refuse(h->words[1].offset, 0, MX108, ""))
+        if (find(h->words[1].offset, 0, MX108, ""))
             needs_guess(L.rep, "the header has no second word");
         return false;
     }
@@ -105,14 +106,14 @@ static bool check_entry(int index, int seen[ENTRIES])
     int kind = channel_kind(name->text);
     // A Ctrl-Z or no channel's name as the name: the routes refuse it.
     if (kind >= 0 && seen[kind]++) {
-        if (refuse(name->offset, length, MX105, entry.text))
+        if (find(name->offset, length, MX105, entry.text))
             needs_guess(L.rep, "a second %s entry: each name must appear once",
                         channel_sequence[kind].name);
     }
     const number_info *n = &e->number;
     if (!n->converted) {
         if (n->at_end) {
-            if (refuse(name->end, 0, MX108, entry.text))
+            if (find(name->end, 0, MX108, entry.text))
                 needs_guess(L.rep, "the file ends after the name, with no value");
         } else if (!value_missing(L.s, e)) {
             // Not a number: the routes refuse it, and the entries after it
@@ -157,7 +158,7 @@ static void check_mono_pairs(void)
             continue;
         line_buf entry = {};
         add_read_as_entry(&entry, right);
-        if (refuse(right->words[0].offset, right->words[0].end - right->words[0].offset,
+        if (find(right->words[0].offset, right->words[0].end - right->words[0].offset,
                    MX116, entry.text))
             needs_guess(L.rep, "in mono only %s's level is sent: which level is meant needs a "
                                "guess", channel_sequence[k - 1].name);
@@ -198,7 +199,7 @@ static bool check_layout(bool refused)
                  lacking++ ? ", " : "", channel_sequence[k].name);
     }
     if (lacking) {
-        if (refuse(L.end, 0, MX108, ""))
+        if (find(L.end, 0, MX108, ""))
             needs_guess(L.rep, "the file has %d of the %d channel entries: no %s", L.entries,
                         ENTRIES, missing);
         return false;
@@ -310,7 +311,7 @@ static void mend_order(int e, int slot, int kind)
     line_buf entry = {};
     add_read_as_entry(&entry, &L.scan->entries[e]);
     int name = 2 + 2 * e;
-    if (!refuse(L.tokens[name].start, token_length(name), MX105, entry.text))
+    if (!find(L.tokens[name].start, token_length(name), MX105, entry.text))
         return;
     char now[TOKEN_SIZE * 4], digits[8];
     line_buf told = {};
@@ -348,7 +349,7 @@ static void mend_value(int e, int slot)
         return;
     line_buf entry = {};
     add_read_as_entry(&entry, &L.scan->entries[e]);
-    if (!refuse(L.tokens[value].start, token_length(value), MX103, entry.text))
+    if (!find(L.tokens[value].start, token_length(value), MX103, entry.text))
         return;
     char digits[8];
     mend_spec m = value_text(e, slot, digits);
@@ -380,7 +381,7 @@ static void mend_entry(int e, int slot, int kind)
 static void mend_end(void)
 {
     long last = L.tokens[1 + 2 * L.entries].end;
-    if (L.end_mark && refuse(L.end, 1, MX111, "")) {
+    if (L.end_mark && find(L.end, 1, MX111, "")) {
         mend_spec m = literal(L.end, L.s->size - L.end, "");
         m.told_at = L.end;
         m.told = "the Ctrl-Z end mark (0x1a) dropped";
