@@ -47,6 +47,16 @@ const int CHANNEL_POSITIONS = 12;
 const int16_t MAX_CHANNEL_VALUE = 24;
 const int16_t MAX_MASTER_VALUE = 255;
 
+// A value as the routes take it, clamped into 0..high.
+inline int16_t clamp_value(int16_t value, int16_t high)
+{
+    if (value > high)
+        return high;
+    if (value < 0)
+        return 0;
+    return value;
+}
+
 // Register index of an entry that is checked but never written ("SPK").
 const int16_t CHANNEL_NOT_PROGRAMMED = -2;
 
@@ -60,6 +70,12 @@ struct channel {
 };
 const int CHANNEL_COUNT = 13;
 extern const channel channel_sequence[CHANNEL_COUNT];
+
+// The top of an entry's range: a master's, else a channel's.
+inline int16_t value_top(const channel *c)
+{
+    return c->scale == SCALE_MASTER ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE;
+}
 
 // The DSP's level rows, one for each channel value. The register byte is
 // the base plus the channel's position; the code is the data byte as it

@@ -49,15 +49,6 @@ int16_t channel_register(const char *name, int16_t ordinal)
     return expected->reg;
 }
 
-static int16_t clamp(int16_t value, int16_t high)
-{
-    if (value > high)
-        return high;
-    if (value < 0)
-        return 0;
-    return value;
-}
-
 static int16_t cap_level(int16_t level)
 {
     return level > 7 ? 7 : level;
@@ -65,12 +56,12 @@ static int16_t cap_level(int16_t level)
 
 int16_t scale_channel_level(int16_t value)
 {
-    return cap_level((int16_t)((10 * clamp(value, MAX_CHANNEL_VALUE) + 21) / 33));
+    return cap_level((int16_t)((10 * clamp_value(value, MAX_CHANNEL_VALUE) + 21) / 33));
 }
 
 int16_t scale_master_level(int16_t value)
 {
-    return cap_level((int16_t)((clamp(value, MAX_MASTER_VALUE) + 30) / 36));
+    return cap_level((int16_t)((clamp_value(value, MAX_MASTER_VALUE) + 30) / 36));
 }
 
 int16_t scale_level(const channel *c, int16_t value)

@@ -30,15 +30,6 @@ const sb16_register sb16_map[CHANNEL_COUNT] = {
     { 0x31, SB16_MASTER }, // MASTERR: master right
 };
 
-static int16_t clamp_to(int16_t value, int16_t high)
-{
-    if (value > high)
-        return high;
-    if (value < 0)
-        return 0;
-    return value;
-}
-
 // A master's 0..255 is value / 8, a channel's 0..24 is (31 x value + 12) / 24
 // for 5 bits and (3 x value + 12) / 24 for the speaker's 2: rounded, so 0
 // stays 0 and the top stays the top. 5-bit levels go in bits 7-3, the
@@ -46,8 +37,8 @@ static int16_t clamp_to(int16_t value, int16_t high)
 uint8_t sb16_level_byte(sb16_field field, int16_t value)
 {
     if (field == SB16_MASTER)
-        return (uint8_t)(clamp_to(value, MAX_MASTER_VALUE) / 8 << 3);
-    int16_t v = clamp_to(value, MAX_CHANNEL_VALUE);
+        return (uint8_t)(clamp_value(value, MAX_MASTER_VALUE) / 8 << 3);
+    int16_t v = clamp_value(value, MAX_CHANNEL_VALUE);
     if (field == SB16_SPEAKER)
         return (uint8_t)((3 * v + 12) / 24 << 6);
     return (uint8_t)((31 * v + 12) / 24 << 3);

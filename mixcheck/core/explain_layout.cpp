@@ -127,15 +127,9 @@ static bool check_entry(int index, int seen[ENTRIES])
     return true;
 }
 
-static int high_of(int kind)
-{
-    return channel_sequence[kind].scale == SCALE_MASTER ? MAX_MASTER_VALUE : MAX_CHANNEL_VALUE;
-}
-
 static int16_t clamp_to(int kind, int16_t value)
 {
-    int16_t high = (int16_t)high_of(kind);
-    return value < 0 ? 0 : value > high ? high : value;
+    return clamp_value(value, value_top(&channel_sequence[kind]));
 }
 
 // In mono, each right entry must ask for its left one's level: the walk
@@ -153,8 +147,8 @@ static void check_mono_pairs(void)
         if (!is_right || !right || !left || !right->number.converted ||
             !left->number.converted)
             continue;
-        int16_t lv = clamp_to(k - 1, left->number.value), rv = clamp_to(k, right->number.value);
-        if (scale_level(&channel_sequence[k], rv) == scale_level(&channel_sequence[k - 1], lv))
+        if (scale_level(&channel_sequence[k], right->number.value) ==
+            scale_level(&channel_sequence[k - 1], left->number.value))
             continue;
         line_buf entry = {};
         add_read_as_entry(&entry, right);
@@ -355,7 +349,7 @@ static void mend_value(int e, int slot)
     mend_spec m = value_text(e, slot, digits);
     line_buf told = {};
     add(&told, "%.*s is outside 0..%d: written as %s", (int)token_length(value),
-        token_text(value), high_of(kind), digits);
+        token_text(value), value_top(&channel_sequence[kind]), digits);
     m.told_at = L.tokens[value].start;
     m.told = told.text;
     mend_all(L.rep, &m, 1);

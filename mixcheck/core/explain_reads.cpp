@@ -325,7 +325,7 @@ void check_value(wording *w, const record *r, int high, const char *what, bool c
     bool in_range = value >= 0 && value <= high;
     if (written == value && in_range)
         return;
-    int sent = value < 0 ? 0 : value > high ? high : value;
+    int sent = clamp_value(value, (int16_t)high);
     line_buf effect = {};
     code_id named = clamps || in_range ? CODE_COUNT : MX110;
     // SPK on the chip: checked as any channel level, but nothing is written.
