@@ -173,6 +173,13 @@ level_boot_floppy() {
     done
 }
 
+# data_floppy PATH...: $work/B.IMG, an empty 1.44 MB floppy with the
+# PATHs copied onto it, folders whole.
+data_floppy() {
+    mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
+    mcopy -s -i "$work/B.IMG" "$@" ::/ || fail_now "cannot fill B:"
+}
+
 # EL.BAT's leaf for level N: N into the file named by its argument.
 _write_level_to_arg() {
     printf 'echo %d>%%1\r\ngoto QXEND\r\n' "$1"

@@ -41,9 +41,7 @@ names="STEREO MONO LEVELS MISNAMED"
     printf 'A:\\SHUTDOWN\r\n'
 } >"$work/AUTOEXEC.BAT"
 level_boot_floppy "$boot" "$here/shutdown.s"
-mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
-mcopy -s -i "$work/B.IMG" "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O" ::/ ||
-    fail_now "cannot fill B:"
+data_floppy "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O"
 
 run_bochs "$bochs"
 mcopy -s -n -i "$work/B.IMG" ::/O "$work/dos" || fail_now "cannot read B:\\O back"

@@ -54,9 +54,7 @@ files=$(wc -l <"$work/table")
 } >"$work/AUTOEXEC.BAT"
 level_boot_floppy "$boot" "$here/shutdown.s"
 
-mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
-mcopy -s -i "$work/B.IMG" "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O" ::/ ||
-    fail_now "cannot fill B:"
+data_floppy "$work/b/MIXLOAD.COM" "$work/b/M" "$work/b/O"
 
 started=$(date +%s%N)
 run_bochs "$bochs"

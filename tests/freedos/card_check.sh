@@ -59,8 +59,7 @@ bochs)
     for f in AUTOEXEC.BAT SHUTDOWN.COM; do
         mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
     done
-    mformat -C -i "$work/B.IMG" -f 1440 -v MIXTEST -N 12345678 :: || fail_now "mformat failed"
-    mcopy -i "$work/B.IMG" "$work/b/MIXCHECK.EXE" ::/ || fail_now "cannot fill B:"
+    data_floppy "$work/b/MIXCHECK.EXE"
     run_bochs "$bochs"
     mcopy -n -i "$work/B.IMG" ::/OUT.TXT "$work/out.txt" 2>/dev/null || fail_now "no B:\\OUT.TXT"
     mcopy -n -i "$work/B.IMG" ::/EL.TXT "$work/el.txt" 2>/dev/null || fail_now "no B:\\EL.TXT"
