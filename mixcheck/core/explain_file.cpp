@@ -116,21 +116,32 @@ void note_comment_word(reporter *rep)
     note_naming(rep, MX119, "it begins a comment " CODE_HERE "; mix files have none");
 }
 
+// The first comment that begins at or after offset, or the file's size.
+static long next_comment(const source *s, const uint8_t *starts, long offset)
+{
+    return next_bit_set(starts, offset, s->size);
+}
+
 // Each comment line once, from its first ';' or '#' word. Its fix-it drops
-// it to the end of its line, with the blanks before it on that line.
+// it to the end of its line, with the blanks before it on that line; the
+// first tells them all, as their places are lines the file keeps.
 void explain_comments(reporter *rep, const file_scan *scan)
 {
     source *s = rep->file->s;
-    long told_to = -1;
-    int count = 0;
     const uint8_t *starts = scan->comment_starts;
-    for (long i = next_bit_set(starts, 0, s->size); i < s->size;
-         i = next_bit_set(starts, i + 1, s->size)) {
-        if (i < told_to)
-            continue;
-        told_to = line_end(s, i);
+    int lines = 0;
+    for (long i = next_comment(s, starts, 0); i < s->size; i = next_comment(s, starts, line_end(s, i)))
+        lines++;
+    line_buf told = {};
+    if (lines == 1)
+        add(&told, "the comment dropped: mix files have none");
+    else
+        add(&told, "%d comments dropped, from here on: mix files have none", lines);
+    int count = 0;
+    for (long i = next_comment(s, starts, 0); i < s->size; i = next_comment(s, starts, line_end(s, i))) {
+        long end = line_end(s, i);
         line_buf text = {};
-        long length = told_to - i;
+        long length = end - i;
         add_escaped(&text, (const char *)s->bytes + i, (size_t)(length < 20 ? length : 20));
         if (length > 20)
             add(&text, "...");
@@ -139,7 +150,8 @@ void explain_comments(reporter *rep, const file_scan *scan)
         long from = i;
         while (from > 0 && is_blank(s->bytes[from - 1]) && !is_line_end(s->bytes[from - 1]))
             from--;
-        mend(rep, from, told_to - from, "");
+        mend_spec m = { from, end - from, "", 0, 0, i, count == 0 ? told.text : nullptr };
+        mend_all(rep, &m, 1);
         if (count++ == 0) {
             note(rep, "MIXLOAD reads its words as entries, like any others");
             note(rep, "delete it; mixcheck --fix drops comments to the end of their line");
@@ -152,7 +164,8 @@ void explain_comments(reporter *rep, const file_scan *scan)
 void explain_marks(reporter *rep, const file_facts *facts)
 {
     if (facts->bom && diagnose(rep, 0, 3, MX117, "")) {
-        mend(rep, 0, 3, "");
+        mend_spec m = { 0, 3, "", 0, 0, 0, "the UTF-8 byte-order mark dropped" };
+        mend_all(rep, &m, 1);
         note(rep, "MIXLOAD reads the mark as part of the first word, which is then not "
                   "\"stereo\"");
         note(rep, "save the file as plain text (ASCII); mixcheck --fix drops the mark");

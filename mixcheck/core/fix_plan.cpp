@@ -33,15 +33,20 @@ struct planned_fixit {
 // texts are names, digits, a blank or a line end.
 const int MAX_PLANNED = 64;
 const int FIX_POOL = 8 * MAX_PLANNED;
+const int MAX_HELD = 2;
+const int HELD_SIZE = 80;
 
 struct fix_job {
     reporter *rep;
     source *s;
     file_scan scan;
     uint8_t dropped[MAX_FILE_SIZE / 8];
-    long first_comment;                 // where the first dropped comment began, or -1
-    int comments;                       // the comments dropped
-    bool bom;
+    // The changes of the fix-its taken before the refusals are known (the
+    // mark's and the comments'), told once the file is mended.
+    bool mending;
+    int held;
+    int16_t held_at[MAX_HELD];
+    char held_text[MAX_HELD][HELD_SIZE];
     planned_fixit fixits[MAX_PLANNED];
     int fixit_count;
     char pool[FIX_POOL];
@@ -134,34 +139,37 @@ static void keep_fixit(const mend_spec *m)
     job.fixits[job.fixit_count++] = f;
 }
 
+static void tell(long at, const char *told)
+{
+    if (job.mending) {
+        fixed(at, "%s", told);
+        return;
+    }
+    if (job.held == MAX_HELD || strlen(told) >= (size_t)HELD_SIZE)
+        internal_error("--fix: too many changes told before the file is read");
+    job.held_at[job.held] = (int16_t)at;
+    strcpy(job.held_text[job.held++], told);
+}
+
 // A guess-free fix-it of a finding, or a change. One that writes nothing
-// drops its bytes. The mark's and the comments' are told once the file is
-// mended, by tell_dropped; the others tell their own change.
-static void take_mend(void *, const reporter *r, const mend_spec *m)
+// drops its bytes.
+static void take_mend(void *, const reporter *, const mend_spec *m)
 {
     if (m->text && !*m->text)
         drop(m->offset, m->offset + m->length);
     else
         keep_fixit(m);
     if (m->told)
-        fixed(m->told_at, "%s", m->told);
-    else if (r->open.code == MX117)
-        job.bom = true;
-    else if (job.comments++ == 0)
-        job.first_comment = r->open.offset;
+        tell(m->told_at, m->told);
 }
 
-static void tell_dropped(void)
+// The file can be mended: the changes held are told first, in the order
+// their fix-its were taken.
+static void start_mending(void)
 {
-    if (job.bom)
-        fixed(0, "the UTF-8 byte-order mark dropped");
-    // One line for them all, however many: their places are lines the
-    // file keeps, each without its comment.
-    if (job.comments == 1)
-        fixed(job.first_comment, "the comment dropped: mix files have none");
-    else if (job.comments > 1)
-        fixed(job.first_comment, "%d comments dropped, from here on: mix files have none",
-              job.comments);
+    job.mending = true;
+    for (int i = 0; i < job.held; i++)
+        fixed(job.held_at[i], "%s", job.held_text[i]);
 }
 
 // The bytes [from, to) that are not dropped, through emit.
@@ -258,7 +266,7 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
         return result;
     }
     result.mended = true;
-    tell_dropped();
+    start_mending();
     explain_layout_mends();
     apply_fixits();
     result.fixes = job.fixes;

@@ -320,12 +320,6 @@ void mend_all(reporter *r, const mend_spec *m, int count)
         r->on_mend(r->mend_context, r, &m[i]);
 }
 
-void mend(reporter *r, long offset, long length, const char *replacement)
-{
-    mend_spec m = { offset, length, replacement, 0, 0, -1, nullptr };
-    mend_all(r, &m, 1);
-}
-
 void change(reporter *r, const mend_spec *m)
 {
     if (r->on_mend)

@@ -101,10 +101,8 @@ bool diagnose(reporter *r, long offset, long length, code_id code, const char *e
 // What to write in place of the finding's word: a suggestion, which needs
 // a guess.
 void fixit(reporter *r, const char *replacement);
-// The finding is mended, without a guess, by writing replacement in place
-// of length bytes at offset (raw bytes of the file: "" deletes them).
-void mend(reporter *r, long offset, long length, const char *replacement);
-// The finding is mended by count fix-its, the first telling the change.
+// The finding is mended, without a guess, by count fix-its ("" as a text
+// deletes the bytes).
 void mend_all(reporter *r, const mend_spec *m, int count);
 // --fix alone: a change that mends no trap of the reader, which reads the
 // file the same either way (letter case, one entry per line, a line end
