@@ -33,20 +33,12 @@ struct planned_fixit {
 // texts are names, digits, a blank or a line end.
 const int MAX_PLANNED = 64;
 const int FIX_POOL = 8 * MAX_PLANNED;
-const int MAX_HELD = 2;
-const int HELD_SIZE = 80;
 
 struct fix_job {
     reporter *rep;
     source *s;
     file_scan scan;
     uint8_t dropped[MAX_FILE_SIZE / 8];
-    // The changes of the fix-its taken before the refusals are known (the
-    // mark's and the comments'), told once the file is mended.
-    bool mending;
-    int held;
-    int16_t held_at[MAX_HELD];
-    char held_text[MAX_HELD][HELD_SIZE];
     planned_fixit fixits[MAX_PLANNED];
     int fixit_count;
     char pool[FIX_POOL];
@@ -76,7 +68,9 @@ static void fixed(long offset, const char *format, ...)
 const int MAX_SHOWN_ERRORS = 8;
 
 // The refusals, the routes' and the layout's, in the order of their
-// places; those past the first MAX_SHOWN_ERRORS left out and counted.
+// places; those past the first MAX_SHOWN_ERRORS left out and counted. The
+// changes told before the refusals were known (the mark's, the comments')
+// are left out: nothing is changed.
 static void keep_first_refusals(void)
 {
     reporter *rep = job.rep;
@@ -88,7 +82,7 @@ static void keep_first_refusals(void)
     item it;
     for (int i = 0; i < f->items; i++) {
         get_item(i, &it);
-        if (it.kind == ITEM_FINDING && found++ >= MAX_SHOWN_ERRORS)
+        if (it.kind == ITEM_LINE || (it.kind == ITEM_FINDING && found++ >= MAX_SHOWN_ERRORS))
             continue;
         if (kept != i)
             put_item(kept, &it);
@@ -139,18 +133,6 @@ static void keep_fixit(const mend_spec *m)
     job.fixits[job.fixit_count++] = f;
 }
 
-static void tell(long at, const char *told)
-{
-    if (job.mending) {
-        fixed(at, "%s", told);
-        return;
-    }
-    if (job.held == MAX_HELD || strlen(told) >= (size_t)HELD_SIZE)
-        internal_error("--fix: too many changes told before the file is read");
-    job.held_at[job.held] = (int16_t)at;
-    strcpy(job.held_text[job.held++], told);
-}
-
 // A guess-free fix-it of a finding, or a change. One that writes nothing
 // drops its bytes.
 static void take_mend(void *, const reporter *, const mend_spec *m)
@@ -160,16 +142,7 @@ static void take_mend(void *, const reporter *, const mend_spec *m)
     else
         keep_fixit(m);
     if (m->told)
-        tell(m->told_at, m->told);
-}
-
-// The file can be mended: the changes held are told first, in the order
-// their fix-its were taken.
-static void start_mending(void)
-{
-    job.mending = true;
-    for (int i = 0; i < job.held; i++)
-        fixed(job.held_at[i], "%s", job.held_text[i]);
+        fixed(m->told_at, "%s", m->told);
 }
 
 // The bytes [from, to) that are not dropped, through emit.
@@ -266,9 +239,11 @@ fix_result plan_fix(reporter *rep, source *s, bool name_rule, emit_fn emit, void
         return result;
     }
     result.mended = true;
-    start_mending();
     explain_layout_mends();
     apply_fixits();
+    // Its lines are told in the order of their places, as one group: the
+    // comments' were made in groups of their own.
+    rep->file->group_start = 0;
     result.fixes = job.fixes;
     return result;
 }
