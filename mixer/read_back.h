@@ -2,6 +2,7 @@
 #define MIXLOAD_MIXER_READ_BACK_H
 
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 
 // What mixcheck needs to read the routes' bytes back; the routes themselves
 // never use it.
@@ -31,6 +32,17 @@ inline int dsp_row(uint8_t reg, uint8_t code, int position)
         if ((uint8_t)(dsp_level[row].base + position) == reg && dsp_level[row].code == code)
             return row;
     return -1;
+}
+
+// The level an SB16 level register's byte holds, and the top of its
+// field: the PC speaker's 2 bits, or 5.
+inline int sb16_byte_level(uint8_t reg, uint8_t byte)
+{
+    return byte >> (reg == SB16_SPEAKER_REGISTER ? 6 : 3);
+}
+inline int sb16_level_top(uint8_t reg)
+{
+    return reg == SB16_SPEAKER_REGISTER ? 3 : 31;
 }
 
 #endif

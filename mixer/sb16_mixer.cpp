@@ -21,7 +21,7 @@ const sb16_register sb16_map[CHANNEL_COUNT] = {
     { 0x33, SB16_CHANNEL }, // DACR: voice right
     { 0x3A, SB16_CHANNEL }, // MICL: microphone
     { SB16_NOT_WRITTEN, SB16_CHANNEL }, // MICR
-    { 0x3B, SB16_SPEAKER }, // SPK: PC speaker
+    { SB16_SPEAKER_REGISTER, SB16_SPEAKER }, // SPK: PC speaker
     { 0x38, SB16_CHANNEL }, // AUXL: line left
     { 0x39, SB16_CHANNEL }, // AUXR: line right
     { 0x36, SB16_CHANNEL }, // CDROML: CD left

@@ -29,6 +29,9 @@ struct sb16_register {
 const uint8_t SB16_NOT_WRITTEN = 0;
 extern const sb16_register sb16_map[CHANNEL_COUNT];
 
+// The PC speaker's register: its level is 2 bits, where the others have 5.
+const uint8_t SB16_SPEAKER_REGISTER = 0x3B;
+
 // Registers below this one are left and right pairs, left even: the mono
 // walk writes a left entry's level to both.
 const uint8_t SB16_FIRST_MONO_REGISTER = 0x3A;

@@ -577,14 +577,15 @@ static void sb16_levels_value(source *s)
     key("registers");
     begin_array();
     for (int i = 0; i < SB16_TABLE_REGISTERS; i++) {
-        bool speaker = i == SB16_TABLE_REGISTERS - 1;
+        uint8_t reg = (uint8_t)(SB16_TABLE_FIRST + i);
         begin_object();
         number_member("register", SB16_TABLE_FIRST + i);
         key("byte");
         number_or_null(t.byte[i], NOT_SET);
         key("level");
-        number_or_null(t.byte[i] == NOT_SET ? NOT_SET : t.byte[i] >> (speaker ? 6 : 3), NOT_SET);
-        number_member("top", speaker ? 3 : 31);
+        number_or_null(t.byte[i] == NOT_SET ? NOT_SET : sb16_byte_level(reg, (uint8_t)t.byte[i]),
+                       NOT_SET);
+        number_member("top", sb16_level_top(reg));
         key("from");
         if (t.byte[i] == NOT_SET)
             literal_value("null");

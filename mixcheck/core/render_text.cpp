@@ -383,9 +383,9 @@ static void print_sb16_table(source *s)
             out("not written\n");
             continue;
         }
-        bool speaker = i == SB16_TABLE_REGISTERS - 1;
+        uint8_t reg = (uint8_t)(SB16_TABLE_FIRST + i);
         line_buf level = {}, from = {};
-        add(&level, "%d of %d", t.byte[i] >> (speaker ? 6 : 3), speaker ? 3 : 31);
+        add(&level, "%d of %d", sb16_byte_level(reg, (uint8_t)t.byte[i]), sb16_level_top(reg));
         add_from(&from, s, t.record[i]);
         out("%02x    %-9s %s\n", t.byte[i], level.text, from.text);
     }

@@ -5,6 +5,7 @@
 
 #include "mixcheck/core/explain.h"
 #include "mixer/mixer.h"
+#include "mixer/read_back.h"
 #include "mixer/sb16_mixer.h"
 #include "mixfile/mixfile.h"
 
@@ -80,12 +81,12 @@ void add_sb16_level(line_buf *b, const record *r)
     }
     if (n == 0 || byte < 0)
         return;
-    bool speaker = reg[0] == sb16_map[channel_kind("SPK")].reg;
     if (n == 2)
         add(b, "%02xh and %02xh: ", reg[0], reg[1]);
     else
         add(b, "%02xh: ", reg[0]);
-    add(b, "%d of %d", byte >> (speaker ? 6 : 3), speaker ? 3 : 31);
+    uint8_t level_reg = (uint8_t)reg[0];
+    add(b, "%d of %d", sb16_byte_level(level_reg, (uint8_t)byte), sb16_level_top(level_reg));
 }
 
 const compare_info *find_compare(const record *r, const char *expected)
