@@ -6,11 +6,6 @@
 
 const uint8_t DSP_BUSY = 0x80;       // bit 7 of the write port
 
-// A working DSP is ready within microseconds; this many reads of the write
-// port is tens of milliseconds on an ISA bus. Past it there is no DSP.
-const uint16_t DSP_READY_POLLS = 65535;
-
-const int16_t RESET_DELAY = 100;
 const int16_t ENTRY_DELAY = 1000;
 const int16_t COMMAND_DELAY = 800;
 const int16_t MASTER_VALUE_DELAY = 100;
@@ -66,17 +61,13 @@ void reset_dsp(bool raise)
 {
     if (raise)
         port_write(DSP_RESET_PORT, 1);
-    busy_delay(RESET_DELAY);
+    busy_delay(DSP_RESET_DELAY);
     port_write(DSP_RESET_PORT, 0);
 }
 
 static const dsp_level_row *level_row(int16_t value)
 {
-    if (value > MAX_CHANNEL_VALUE)
-        value = MAX_CHANNEL_VALUE;
-    else if (value < 0)
-        value = 0;
-    return &dsp_level[value];
+    return &dsp_level[clamp_value(value, MAX_CHANNEL_VALUE)];
 }
 
 static bool send_channel(uint8_t reg, uint8_t code)

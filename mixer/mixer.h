@@ -23,6 +23,14 @@ const uint8_t PROBE_ANSWER = 0xCC;
 const uint8_t REG_MODE_STEREO = 0x16;
 const uint8_t REG_MODE_MONO = 0x06;
 
+// The waits: after the probe byte, in busy_delay's passes; the DSP's reset
+// pulse; and the reads of a DSP port before it is given up: a working DSP
+// is ready within microseconds, and this many reads is tens of
+// milliseconds on an ISA bus.
+const int16_t PROBE_DELAY = 199;
+const int16_t DSP_RESET_DELAY = 100;
+const uint16_t DSP_READY_POLLS = 65535;
+
 // A byte for the chip: the level field (the 3-bit level times 16) plus the
 // register index, 0 to 13.
 constexpr uint8_t chip_byte(int16_t level_field, int16_t reg)

@@ -3,8 +3,6 @@
 #include "mixfile/mixfile.h"
 #include "ports/ports.h"
 
-const int16_t PROBE_DELAY = 199;
-
 const int16_t FIRST_ORDINAL = 2;
 const int16_t SPK_ORDINAL = 8;
 const int16_t MASTERL_ORDINAL = 13;

@@ -8,7 +8,7 @@ const uint8_t DSP_FLAG = 0x80;          // bit 7 of 22Ch (busy) and 22Eh (data)
 
 // As the DSP route's ready poll: tens of milliseconds on an ISA bus, far
 // past the 100 microseconds a DSP takes to reset.
-const uint16_t SB16_POLLS = 65535;
+const uint16_t SB16_POLLS = DSP_READY_POLLS;
 
 const int16_t SB16_FIRST_ORDINAL = 2;
 

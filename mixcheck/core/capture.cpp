@@ -328,8 +328,7 @@ void run_route(route_run *run, const mix_bytes *file, route_kind route, const fi
         if (!detect_sb16())
             internal_error("the simulated SB16 did not answer as one");
         if (setjmp(route_exit) == 0) {
-            sb16_levels = true;
-            program_register_mixer();
+            program_sb16_mixer();
         } else {
             run->stopped = true;
         }

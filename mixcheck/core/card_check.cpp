@@ -6,20 +6,12 @@
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixer/mixer.h"
+#include "mixer/sb16_mixer.h"
 
-// MIXLOAD's own figures: register_mixer.cpp's probe wait, dsp_mixer.cpp's
-// reset wait and the reads its dsp_write polls before it gives up. The
-// same bound serves the waits for a byte at 22Ah.
-const int16_t PROBE_DELAY = 199;
-const int16_t RESET_DELAY = 100;
-const uint16_t POLLS = 65535;
-
-const uint16_t DSP_DATA_PORT = 0x22E;   // bit 7 set: a byte waits at 22Ah
-const uint16_t DSP_READ_PORT = 0x22A;
+// The waits are MIXLOAD's own (mixer.h), and DSP_READY_POLLS bounds the
+// waits for a byte at 22Ah too; the ports and answers of the SB16's check
+// are sb16_mixer.h's.
 const uint8_t BIT_7 = 0x80;
-const uint8_t RESET_ANSWER = 0xAA;
-const uint8_t VERSION_COMMAND = 0xE1;
-const uint8_t SB16_MAJOR = 4;
 
 // value as hex digits with an "h", as the manuals write ports and bytes.
 static void out_hex(unsigned value, int digits)
@@ -32,18 +24,20 @@ static void out_hex(unsigned value, int digits)
     out("%s", text);
 }
 
-// Reads port until bit 7 is as wanted, at most POLLS times, and tells it.
+// Reads port until bit 7 is as wanted, at most DSP_READY_POLLS times, and
+// tells it.
 static bool poll(uint16_t port, bool set)
 {
     const char *state = set ? "set" : "clear";
     out_hex(port, 3);
-    for (uint16_t left = POLLS; left > 0; left--) {
+    for (uint16_t left = DSP_READY_POLLS; left > 0; left--) {
         if (((card_port_read(port) & BIT_7) != 0) == set) {
-            out(" bit 7 %s at read %u of %u", state, (unsigned)(POLLS - left + 1), (unsigned)POLLS);
+            out(" bit 7 %s at read %u of %u", state, (unsigned)(DSP_READY_POLLS - left + 1),
+                (unsigned)DSP_READY_POLLS);
             return true;
         }
     }
-    out(" bit 7 not %s in %u reads: timeout", state, (unsigned)POLLS);
+    out(" bit 7 not %s in %u reads: timeout", state, (unsigned)DSP_READY_POLLS);
     return false;
 }
 
@@ -57,9 +51,9 @@ static bool dsp_ready(void)
 static int dsp_read(void)
 {
     out("\n  ");
-    if (!poll(DSP_DATA_PORT, true))
+    if (!poll(SB16_DSP_DATA_PORT, true))
         return -1;
-    uint8_t byte = card_port_read(DSP_READ_PORT);
+    uint8_t byte = card_port_read(SB16_DSP_READ_PORT);
     out("; 22Ah reads ");
     out_hex(byte, 2);
     return byte;
@@ -67,7 +61,7 @@ static int dsp_read(void)
 
 static int verdict(int major, int minor)
 {
-    if (major == SB16_MAJOR) {
+    if (major == SB16_DSP_MAJOR) {
         out("DSP %d.%02d, of the SB16 family that DOSBox, QEMU and Bochs emulate:\n"
             "MIXLOAD's DSP commands are other commands there, and no level is set.\n"
             "Use MIXLOAD /16 for it, and check the mix file with MIXCHECK --route sb16.\n",
@@ -106,15 +100,15 @@ int check_card(void)
     // then E1h through the same ready test, and its two bytes.
     out("\nreset, as MIXLOAD gives it: 1 to 226h, busy_delay(100), 0 to 226h");
     card_port_write(DSP_RESET_PORT, 1);
-    card_busy_delay(RESET_DELAY);
+    card_busy_delay(DSP_RESET_DELAY);
     card_port_write(DSP_RESET_PORT, 0);
     int reset = dsp_read();
-    if (reset >= 0 && reset != RESET_ANSWER)
+    if (reset >= 0 && reset != SB16_RESET_ANSWER)
         out(", not AAh");
     out("\nE1h: ");
     int major = -1, minor = -1;
     if (dsp_ready()) {
-        card_port_write(DSP_WRITE_PORT, VERSION_COMMAND);
+        card_port_write(DSP_WRITE_PORT, SB16_CMD_VERSION);
         out("; E1h to 22Ch");
         major = dsp_read();
         if (major >= 0)

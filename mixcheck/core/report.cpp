@@ -212,26 +212,19 @@ static void count_finding_not_kept(reporter *r, code_id code)
 static void not_kept(reporter *r)
 {
     file_records *f = r->file;
-    if (r->open.kind == ITEM_FINDING) {
+    if (r->open.kind == ITEM_FINDING)
         count_finding_not_kept(r, (code_id)r->open.code);
-        if (r->route == ROUTE_COUNT)
-            f->file_findings--;
-    } else {
+    else
         f->lines_not_kept++;
-    }
-    f->notes = r->mark_notes;
-    f->fixits = r->mark_fixits;
-    f->text = r->mark_text;
-    r->is_open = false;
-    r->showing = false;
+    forget_open(r);
 }
 
-// The open finding forgotten with all it holds, as if never made: --fix
-// tells its change instead.
+// The open item forgotten with all it holds, as if never made: one that
+// does not fit, or a finding whose change --fix tells instead.
 static void forget_open(reporter *r)
 {
     file_records *f = r->file;
-    if (r->route == ROUTE_COUNT)
+    if (r->open.kind == ITEM_FINDING && r->route == ROUTE_COUNT)
         f->file_findings--;
     f->notes = r->mark_notes;
     f->fixits = r->mark_fixits;

@@ -351,10 +351,12 @@ void file_lines(const json::value &file, const std::string &bytes, bool quiet, b
             r->placed.push_back({ place(path, u["span"]["start"]) + "note: " + u["entry"].text + ": " +
                                       u["note"].text, true });
         long unread = rt["unread_entries"].num();
-        if (unread > (long)rt["unread"].items.size())
+        long more = unread - (long)rt["unread"].items.size();
+        if (more > 0)
             r->placed.push_back({ path + ":" + place_of(bytes, (long)bytes.size()) + ": note: " +
-                                      std::to_string(unread - (long)rt["unread"].items.size()) +
-                                      " more entries never read", true });
+                                      std::to_string(more) +
+                                      (more == 1 ? " more entry never read" : " more entries never read"),
+                                  true });
         if (unread == 0)
             r->placed.push_back({ path + ": " + t + ": nothing in the file is left unread", true });
     }
