@@ -32,17 +32,8 @@ static long input_used;
 
 static bool fix_written;
 
-// The page's files: the one name of the command, read from the input.
-int take_names(const command *)
-{
-    return EXIT_CLEAN;
-}
-
-const char *next_name(const command *c, unsigned *at, char *)
-{
-    return *at < (unsigned)c->file_count ? c->files[(*at)++] : nullptr;
-}
-
+// The page's one file is read from the input; its name is the command's
+// (mixcheck/host/names.cpp).
 long read_bytes(const char *, unsigned char *bytes, long room, read_failure *)
 {
     long n = input_used < room ? input_used : room;

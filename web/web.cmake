@@ -45,7 +45,8 @@ set(WEB_CXX_FLAGS -std=c++17 -Oz -Wall -Wextra -fno-exceptions -fno-rtti
 
 # One object per source, the program's own with the route seam, as the
 # host checker builds them.
-set(WEB_SOURCES ${MIXCHECK_CORE_SOURCES} ${WEB_DIR}/wasm_api.cpp)
+set(WEB_SOURCES ${MIXCHECK_CORE_SOURCES} ${CMAKE_SOURCE_DIR}/mixcheck/host/names.cpp
+    ${WEB_DIR}/wasm_api.cpp)
 set(WEB_OBJECTS)
 foreach(source ${WEB_SOURCES})
   file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})

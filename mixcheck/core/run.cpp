@@ -17,12 +17,12 @@
 
 unsigned char file_bytes[FILE_BYTES_SIZE];
 
-static bool is_stdin(const char *path)
+bool is_stdin(const char *path)
 {
     return strcmp(path, "-") == 0;
 }
 
-static bool has_wildcard(const char *name)
+bool has_wildcard(const char *name)
 {
     return strchr(name, '*') || strchr(name, '?');
 }

@@ -23,6 +23,10 @@ struct command;
 // The names of the command's files, after the front end has taken them
 // (DOS expands wildcards): EXIT_CLEAN, or the status to end with, told.
 int take_names(const command *c);
+// What a name of the command is, for the core and the front ends alike
+// (run.cpp): "-", standard input; one with '*' or '?', a wildcard.
+bool is_stdin(const char *path);
+bool has_wildcard(const char *name);
 // Room for a name that the front end copies (DOS: a name of the command
 // tail, 126 characters at most, with a name found for a wildcard in place
 // of its last part).

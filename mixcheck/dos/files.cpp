@@ -85,11 +85,6 @@ bool far_list_next(const far_list *list, uint16_t *at, char path[PATH_SIZE])
     return true;
 }
 
-static bool has_wildcard(const char *name)
-{
-    return strchr(name, '*') || strchr(name, '?');
-}
-
 size_t folder_length(const char *name)
 {
     size_t length = 0;
@@ -172,7 +167,7 @@ static bool read_all(uint16_t handle, unsigned char *bytes, long room, long *siz
 
 long read_bytes(const char *path, unsigned char *bytes, long room, read_failure *why)
 {
-    bool from_stdin = strcmp(path, "-") == 0;
+    bool from_stdin = is_stdin(path);
     uint16_t handle = STDIN_HANDLE, error;
     long size = 0;
     bool read = from_stdin || dos_open_read(path, &handle);

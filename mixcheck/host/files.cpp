@@ -7,25 +7,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mixcheck/core/command.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/host/host.h"
-
-int take_names(const command *)
-{
-    return EXIT_CLEAN;
-}
-
-const char *next_name(const command *c, unsigned *at, char *)
-{
-    return *at < (unsigned)c->file_count ? c->files[(*at)++] : nullptr;
-}
-
-static bool is_stdin(const char *path)
-{
-    return strcmp(path, "-") == 0;
-}
 
 long read_bytes(const char *path, unsigned char *bytes, long room, read_failure *why)
 {
