@@ -36,8 +36,6 @@
 #undef DOS_CALL
 #undef DOS_UNPAREN
 
-// The code a short write stands for: DOS's "insufficient disk space".
-const uint16_t DOS_DISK_FULL = 39;
 
 // The services below answer otherwise than in AX and CF alone.
 

@@ -8,45 +8,15 @@
 #include "dos/dos.h"
 #include "dos/exe/far.h"
 #include "mixcheck/core/command.h"
+#include "mixcheck/core/dos_errors.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/dos/front.h"
 
-// The texts of the DOS errors a read or a write can meet, in DOS's own
-// words.
-const char *dos_error_text(uint16_t code)
-{
-    static char other[24];
-    switch (code) {
-    case 2:
-        return "File not found";
-    case 3:
-        return "Path not found";
-    case 4:
-        return "Too many open files";
-    case 5:
-        return "Access denied";
-    case 6:
-        return "Invalid handle";
-    case 19:
-        return "Write protect error";
-    case 21:
-        return "Drive not ready";
-    case DOS_DISK_FULL:
-        return "Insufficient disk space";
-    case 80:
-        return "File exists";
-    case 83:
-        return "Fail on INT 24";
-    }
-    snprintf(other, sizeof other, "DOS error %u", code);
-    return other;
-}
-
 // DOS's "file not found" and "path not found".
 static bool is_missing(uint16_t error)
 {
-    return error == 2 || error == 3;
+    return error == DOS_FILE_NOT_FOUND || error == DOS_PATH_NOT_FOUND;
 }
 
 // The far area past the stack (see dos/mixcheck.ld): the core's records,

@@ -39,8 +39,6 @@ bool far_list_add(far_list *list, const char *prefix, size_t prefix_length, cons
 bool far_list_next(const far_list *list, uint16_t *at, char path[PATH_SIZE]);
 // The folder part of a name, up to its last '\', '/' or ':'.
 size_t folder_length(const char *name);
-// A DOS error as the host's C library words the same failure.
-const char *dos_error_text(uint16_t code);
 
 // safe_write.cpp: puts back INT 23h and 24h if --fix has hooked them.
 void restore_break_handlers(void);

@@ -14,6 +14,7 @@
 
 #include "dos/dos.h"
 #include "dos/exe/far.h"
+#include "mixcheck/core/dos_errors.h"
 #include "mixcheck/core/report.h"
 #include "mixcheck/core/status.h"
 #include "mixcheck/dos/front.h"
@@ -145,7 +146,7 @@ static bool write_new(const char *name, uint16_t *error)
     bool ok = dos_write(handle, file_bytes, fixed_length, &written);
     if (ok && written != fixed_length) {
         ok = false;
-        written = DOS_DISK_FULL;
+        written = DOS_NO_DISK_SPACE;    // a short write: the disk is full
     }
     uint16_t close_error;
     if (!dos_close(handle, &close_error) && ok) {
@@ -161,8 +162,6 @@ static bool write_new(const char *name, uint16_t *error)
 }
 
 enum replace_result { REPLACED, LEFT_AS_IT_WAS, OLD_TEXT_IN_BACKUP };
-
-const uint16_t DOS_FILE_NOT_FOUND = 2;
 
 // NAME.$$$, then the renames NAME.BAK to NAME.$BK (none when there is no
 // NAME.BAK), NAME to NAME.BAK, NAME.$$$ to NAME, then NAME.$BK deleted.
@@ -218,7 +217,7 @@ int replace_with_mended(const char *path)
     if (!dos_get_attributes(path, &attributes))
         return cannot_write(path, dos_error_text(attributes));
     if (attributes & DOS_READ_ONLY)
-        return cannot_write(path, dos_error_text(5));
+        return cannot_write(path, dos_error_text(DOS_ACCESS_DENIED));
     char backup[PATH_SIZE];
     with_extension(path, ".BAK", backup);
     if (backup_taken(backup)) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "mixcheck/core/dos_errors.h"
 #include "mixcheck/core/screen.h"
 #include "mixcheck/host/host.h"
 
@@ -29,19 +30,19 @@ const char *error_words(int error, const char *path)
         return strerror(error);
     switch (error) {
     case ENOENT:
-        return folder_is_there(path) ? "File not found" : "Path not found";
+        return dos_error_text(folder_is_there(path) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND);
     case ENOTDIR:
-        return "Path not found";
+        return dos_error_text(DOS_PATH_NOT_FOUND);
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-        return "Access denied";
+        return dos_error_text(DOS_ACCESS_DENIED);
     case EMFILE:
     case ENFILE:
-        return "Too many open files";
+        return dos_error_text(DOS_TOO_MANY_FILES);
     case ENOSPC:
-        return "Insufficient disk space";
+        return dos_error_text(DOS_NO_DISK_SPACE);
     }
     return strerror(error);
 }
