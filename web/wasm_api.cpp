@@ -151,7 +151,6 @@ EMSCRIPTEN_KEEPALIVE int fix_bytes(long size, const char *name)
 {
     input_used = size;
     fix_written = false;
-    start_mended();
     const char *argv[] = { "mixcheck", "--fix", "--", name };
     return run(4, argv);
 }

@@ -126,11 +126,6 @@ void set_dos_habits(bool on)
 
 void screen_line(const char *text, int length, int indent)
 {
-    if (!dos_habits()) {
-        write_out(text, (size_t)length);
-        write_out("\n", 1);
-        return;
-    }
     if (pending_length && pending_to != inner_out)
         flush_pending(false);
     // Into the pending line, so that a piece written before this one

@@ -27,9 +27,10 @@ void set_dos_habits(bool on);
 // verdict, one line naming each route's result.
 void render_screen(const file_records *f, const options *opt, bool hint);
 
-// text of length bytes (one line, no line end) through write_out, cut at
-// blanks into lines of SCREEN_WIDTH columns at most, each after the first
-// indented by indent; a word too long for a line is cut where it must be.
+// With DOS's ways on: text of length bytes (one line, no line end) written
+// out, cut at blanks into lines of SCREEN_WIDTH columns at most, each after
+// the first indented by indent; a word too long for a line is cut where it
+// must be.
 void screen_line(const char *text, int length, int indent);
 
 // --help on DOS, within 23 lines.
