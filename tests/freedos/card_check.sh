@@ -45,20 +45,9 @@ qemu)
     done
     ;;
 bochs)
-    cp "$boot" "$work/A.IMG" && chmod u+w "$work/A.IMG" || fail_now "cannot copy $boot"
-    assemble_com "$here/shutdown.s" "$work/SHUTDOWN.COM" || fail_now "cannot assemble shutdown.s"
-    write_level() {
-        printf 'echo %d>B:\\EL.TXT\r\ngoto QXEND\r\n' "$1"
-    }
-    {
-        printf '@echo off\r\n'
-        printf 'B:\\MIXCHECK --card > B:\\OUT.TXT\r\n'
-        errorlevel_tree write_level
-        printf ':QXEND\r\nA:\\SHUTDOWN\r\n'
-    } >"$work/AUTOEXEC.BAT"
-    for f in AUTOEXEC.BAT SHUTDOWN.COM; do
-        mcopy -o -i "$work/A.IMG" "$work/$f" "::/$f" || fail_now "cannot write $f onto A:"
-    done
+    printf '@echo off\r\nB:\\MIXCHECK --card > B:\\OUT.TXT\r\ncall A:\\EL.BAT B:\\EL.TXT\r\nA:\\SHUTDOWN\r\n' \
+        >"$work/AUTOEXEC.BAT"
+    level_boot_floppy "$boot" "$here/shutdown.s"
     data_floppy "$work/b/MIXCHECK.EXE"
     run_bochs "$bochs"
     mcopy -n -i "$work/B.IMG" ::/OUT.TXT "$work/out.txt" 2>/dev/null || fail_now "no B:\\OUT.TXT"
