@@ -129,9 +129,11 @@ void explain_comments(reporter *rep, const file_scan *scan)
 {
     source *s = rep->file->s;
     const uint8_t *starts = scan->comment_starts;
+    long first = next_comment(s, starts, 0);
+    if (first == s->size)
+        return;
     int lines = 0;
-    for (long i = next_comment(s, starts, 0); i < s->size;
-         i = next_comment(s, starts, line_end(s, i)))
+    for (long i = first; i < s->size; i = next_comment(s, starts, line_end(s, i)))
         lines++;
     line_buf told = {};
     if (lines == 1)
@@ -139,8 +141,7 @@ void explain_comments(reporter *rep, const file_scan *scan)
     else
         add(&told, "%d comments dropped, from here on: mix files have none", lines);
     int count = 0;
-    for (long i = next_comment(s, starts, 0); i < s->size;
-         i = next_comment(s, starts, line_end(s, i))) {
+    for (long i = first; i < s->size; i = next_comment(s, starts, line_end(s, i))) {
         long end = line_end(s, i);
         line_buf text = {};
         long length = end - i;
